@@ -1,0 +1,490 @@
+/*
+ * korvane.h - programme-associated data (PAD) decoder for DAB audio services.
+ *
+ * The host hands the library one MPEG Audio Layer II frame at a time through
+ * audio_gethering_pad(). The library finds the PAD at the end of the frame,
+ * assembles dynamic labels and MOT slideshow objects, and reports them through
+ * two callbacks: event 400 (RESPONSE_DLS) for a new label, event 402
+ * (RESPONSE_MOT_OBJECT) for a new JPEG image.
+ *
+ * All state is process-wide and unlocked: the host makes one call at a time.
+ * Callbacks run synchronously inside audio_gethering_pad().
+ *
+ * Every exported object below has a fixed layout; where the host reads by byte
+ * position the position is given and pinned by static assertions at the end of
+ * this file (they hold on 32-bit and 64-bit targets alike).
+ */
+#ifndef KORVANE_H
+#define KORVANE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#define KORVANE_VERSION_MAJOR 4
+#define KORVANE_VERSION_MINOR 0
+#define KORVANE_VERSION_PATCH 0
+#define KORVANE_VERSION_STRING "4.0.0"
+#define KORVANE_RELEASE_DATE "2011.11.14"
+
+#if defined(KORVANE_BUILDING_LIBRARY) && (defined(__GNUC__) || defined(__clang__))
+#define KORVANE_API __attribute__((visibility("default")))
+#else
+#define KORVANE_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ------------------------------------------------------------------------ */
+/* Shared types                                                             */
+/* ------------------------------------------------------------------------ */
+
+/* Host callback: (event, 0, arg, length, bytes). The result is not used.
+ *   RESPONSE_DLS:        (400, 0, character set, label length, dls_buf)
+ *   RESPONSE_MOT_OBJECT: (402, 0, 0, body length, body) */
+typedef int (*response_callback_t)(int event, int arg1, int arg2, int length, uint8_t *data);
+
+enum {
+    RESPONSE_DLS = 400,        /* a new dynamic label in dls_buf */
+    RESPONSE_MOT_OBJECT = 402  /* a new slideshow image */
+};
+
+/* Which piece of a data group length indicator an X-PAD field carries. */
+enum {
+    DGLI_WHOLE = 0, /* the whole field, 4 bytes for a length indicator */
+    DGLI_HEAD = 1,  /* short X-PAD with contents indicator: indicator bytes 0-2 */
+    DGLI_TAIL = 2   /* short X-PAD continuation: indicator byte 3 first */
+};
+
+/* ------------------------------------------------------------------------ */
+/* Audio frame header and rate tables                                       */
+/* ------------------------------------------------------------------------ */
+
+/* The three header fields the decoder reads (bytes 1 and 2 of a frame). */
+typedef struct audio_header_t {
+    int32_t id;             /* ID bit: 1 ISO/IEC 11172-3, 0 low sampling frequency */
+    uint8_t bitrate_index;  /* 0 to 15 */
+    int32_t sampling_index; /* 0 to 3 */
+} audio_header_t;
+
+/* Bit rate of a frame in kbit/s from header bytes 1 and 2: 32-384 at 48 kHz,
+ * 8-160 at 24 kHz, 0 for free format, 1 for the forbidden index, 0xFFFF for
+ * any other sampling rate. Stateless; may be called at any time. */
+KORVANE_API int32_t audio_get_frame_bitrate(const uint8_t *frame);
+
+/* ------------------------------------------------------------------------ */
+/* PAD extractor                                                            */
+/* ------------------------------------------------------------------------ */
+
+/* One X-PAD contents indicator with its data subfield (56 bytes). */
+typedef struct xpad_ci_t {
+    uint8_t length_indicator; /*  0: CI bits 7-5 */
+    uint8_t reserved[3];      /*  1: not written */
+    uint32_t app_type;        /*  4: CI bits 4-0; 0 for the end marker or no CI */
+    uint8_t subfield[48];     /*  8: data subfield in X-PAD order, zero-filled */
+} xpad_ci_t;
+
+/* The host's view of the frame handed in last (252 bytes, little-endian).
+ * Cleared at the start of every audio_gethering_pad() call.
+ * Short X-PAD reuses record 0: with CI, byte 12 is the CI byte and 13-15 the
+ * data; without CI, bytes 13-16 hold the four data bytes. */
+typedef struct audio_property_t {
+    int32_t sampling_rate;  /*   0: kHz, 48 or 24 */
+    int32_t bitrate;        /*   4: kbit/s */
+    int32_t frame_length;   /*   8: frame length L in bytes */
+    xpad_ci_t ci[4];        /*  12: record j at 12 + 56 * j */
+    int32_t scf_crc_length; /* 236: ScF-CRC length S, 2 or 4 */
+    int32_t fpad_type;      /* 240: F-PAD type, 0 to 3 */
+    int32_t xpad_indicator; /* 244: 0 none, 1 short, 2 variable, 3 reserved */
+    int32_t ci_flag;        /* 248: 1 when the X-PAD begins with contents indicators */
+} audio_property_t;
+
+KORVANE_API extern audio_property_t audio_property;
+KORVANE_API extern response_callback_t pad_response_callback_func;
+
+/* Prints the banner, resets the label and data group decoders and registers
+ * the PAD callback (may be null). May be called again at any time. */
+KORVANE_API void audio_pad_init(response_callback_t callback);
+/* Decodes the PAD of one whole frame; the caller makes L bytes readable. */
+KORVANE_API void audio_gethering_pad(const uint8_t *frame);
+/* Releases the data group under way and withdraws the PAD callback. */
+KORVANE_API void audio_pad_exit(void);
+
+/* ------------------------------------------------------------------------ */
+/* Checksums                                                                */
+/* ------------------------------------------------------------------------ */
+
+/* CRC-16 of EN 300 401: polynomial 0x1021, preset all ones, inverted result.
+ * Lengths of the _calc functions are in bits (at most 65,535). */
+KORVANE_API extern const uint16_t crc16_table[256];
+KORVANE_API unsigned int crc_16_calc(const uint8_t *data, uint16_t length_bits);
+/* Continues a CRC-16 (0 starts afresh) over count whole bytes. */
+KORVANE_API unsigned int crc_16_step(unsigned int crc, const uint8_t *data, uint16_t count);
+
+/* Reflected CRC-16 (0x8408, least significant bit first). */
+KORVANE_API extern const uint16_t crc_16_l_table[256];
+KORVANE_API unsigned int crc_16_l_calc(const uint8_t *data, uint16_t length_bits);
+KORVANE_API unsigned int crc_16_l_step(unsigned int crc, const uint8_t *data, uint32_t count);
+
+/* 30-bit CRC (0x2030B9C7); the step function counts bits. */
+KORVANE_API extern const uint32_t crc30_table[256];
+KORVANE_API unsigned int crc_30_calc(const uint8_t *data, uint16_t length_bits);
+KORVANE_API unsigned int crc_30_step(unsigned int crc, const uint8_t *data, uint16_t length_bits);
+
+/* 32-bit CRC (0x04C11DB7) from a given register, neither inverted at the
+ * start nor at the end; pass a previous result to continue. */
+KORVANE_API extern const uint32_t crc32_table[256];
+KORVANE_API unsigned int crc_32_calc(const uint8_t *data, uint16_t length_bits, uint32_t init);
+
+/* ------------------------------------------------------------------------ */
+/* Dynamic label                                                            */
+/* ------------------------------------------------------------------------ */
+
+/* A decoded dynamic label segment. */
+typedef struct dls_segment_t {
+    uint8_t toggle;         /* toggle bit T */
+    int32_t first_last;     /* 2 first, 0 intermediate, 1 last, 3 only */
+    int32_t command_flag;   /* C bit: 1 for a command segment */
+    uint8_t length_code;    /* characters - 1, or the command */
+    uint8_t charset_segnum; /* character set (first/only) or segment number */
+    uint8_t seg_data[16];   /* character bytes */
+} dls_segment_t;
+
+/* The label being assembled. */
+typedef struct dls_label_t {
+    int32_t charset;      /* from the first (or only) segment */
+    int32_t label_length; /* bytes assembled so far */
+    int32_t next_segment; /* number the next intermediate or last segment carries */
+    uint8_t label[129];   /* label bytes */
+} dls_label_t;
+
+/* The label delivered last, zero-padded; a label is at most 129 bytes. */
+KORVANE_API extern uint8_t dls_buf[130];
+
+/* ------------------------------------------------------------------------ */
+/* X-PAD data groups                                                        */
+/* ------------------------------------------------------------------------ */
+
+/* The data group length indicator received last. */
+typedef struct dgli_t {
+    uint8_t rfa;           /* two reserved bits */
+    uint16_t group_length; /* announced data group length, 0 to 16,383 */
+    uint16_t crc_field;    /* CRC received with the indicator */
+} dgli_t;
+
+/* The data group under way. While dg_size is not 0, dg_buffer holds dg_size
+ * bytes of which the first dg_offset are filled. */
+typedef struct xpad_dg_t {
+    int32_t dg_size;    /* announced length; 0: none under way */
+    int32_t dg_offset;  /* bytes collected so far */
+    uint8_t *dg_buffer; /* heap buffer of dg_size bytes, or null */
+} xpad_dg_t;
+
+/* ------------------------------------------------------------------------ */
+/* MSC data group parser                                                    */
+/* ------------------------------------------------------------------------ */
+
+typedef struct dg_header_t {
+    int32_t extension_flag;
+    int32_t crc_flag;
+    int32_t segment_flag;
+    int32_t user_access_flag;
+    int32_t type;             /* data group type, 0 to 15 */
+    uint8_t continuity_index;
+    uint8_t repetition_index;
+    uint16_t extension_field; /* written only when extension_flag is 1 */
+} dg_header_t;
+
+/* Session header and user access field together. */
+typedef struct dg_session_t {
+    int32_t last_flag;           /* 1 for the last segment of a series */
+    uint16_t segment_number;     /* 0 to 32,767 */
+    uint8_t rfa;                 /* user access field Rfa, 0 to 7 */
+    int32_t transport_id_flag;
+    uint8_t length_indicator;    /* bytes of the user access field after its first */
+    uint16_t transport_id;       /* written only with the flag and length >= 2 */
+    uint8_t end_user_address[16];/* at most 15 bytes written */
+} dg_session_t;
+
+typedef struct dg_info_t {
+    dg_header_t header;
+    dg_session_t session;
+} dg_info_t;
+
+KORVANE_API void dg_get_dgh_info(const uint8_t *data, dg_header_t *out);
+/* 4 with the extension field, else 2. */
+KORVANE_API int dg_get_dgh_size(const dg_header_t *header);
+KORVANE_API void dg_get_session_info(const uint8_t *data, dg_session_t *out);
+KORVANE_API void dg_get_userfield(const uint8_t *data, dg_session_t *out);
+/* length_indicator + 1. */
+KORVANE_API int dg_get_userfield_size(const dg_session_t *session);
+/* Checks the CRC of one complete data group of length bytes, parses its
+ * headers and hands its data field to mot_decoder(). */
+KORVANE_API void dg_decoder(const uint8_t *data, int length);
+
+/* ------------------------------------------------------------------------ */
+/* List containers                                                          */
+/* ------------------------------------------------------------------------ */
+
+enum {
+    ORDER_ASCENDING = 0x0001,
+    ORDER_DESCENDING = 0x0002,
+    INSERT_BEFORE_EQUAL = 0x1000,
+    INSERT_AFTER_EQUAL = 0x2000
+};
+
+/* Link at the start of every node of an ordered list. */
+typedef struct ordered_node_t {
+    struct ordered_node_t *next; /* null for the last node */
+    struct ordered_node_t *prev; /* null for the first node */
+    uint32_t key;                /* sort key */
+} ordered_node_t;
+
+/* Head of an intrusive doubly linked list kept in key order. */
+typedef struct ordered_list_t {
+    ordered_node_t *first;
+    ordered_node_t *last;
+    uint32_t count;
+    uint32_t mode; /* direction OR tie placement */
+} ordered_list_t;
+
+/* Link and head of the singly linked list: the leading fields of the above. */
+typedef struct list_node_t {
+    struct list_node_t *next;
+} list_node_t;
+
+typedef struct list_t {
+    list_node_t *first;
+    list_node_t *last;
+    uint32_t count;
+} list_t;
+
+/* Non-zero for a match. */
+typedef int (*list_predicate_t)(void *node, void *user_data);
+
+KORVANE_API ordered_list_t *ordered_list_init(ordered_list_t *head, uint32_t direction, uint32_t tie);
+KORVANE_API ordered_list_t *ordered_list_push(ordered_list_t *head, ordered_node_t *node, uint32_t key);
+KORVANE_API ordered_list_t *ordered_list_push_before(ordered_list_t *head, ordered_node_t *node, ordered_node_t *pos);
+KORVANE_API ordered_list_t *ordered_list_push_after(ordered_list_t *head, ordered_node_t *node, ordered_node_t *pos);
+KORVANE_API ordered_node_t *ordered_list_pop_front(ordered_list_t *head);
+KORVANE_API ordered_node_t *ordered_list_pop_back(ordered_list_t *head);
+KORVANE_API ordered_list_t *ordered_list_pop_item(ordered_list_t *head, ordered_node_t *node);
+KORVANE_API ordered_node_t *ordered_list_peek_prev(ordered_list_t *head, ordered_node_t *node);
+KORVANE_API void ordered_list_append(ordered_list_t *receiving, ordered_list_t *giving);
+KORVANE_API void ordered_list_swap(ordered_list_t *a, ordered_list_t *b);
+KORVANE_API void ordered_list_merge(ordered_list_t *receiving, ordered_list_t *giving);
+KORVANE_API ordered_list_t *ordered_list_split(ordered_list_t *a, ordered_node_t *node, ordered_list_t *b);
+KORVANE_API uint32_t ordered_list_size(ordered_list_t *head);
+KORVANE_API ordered_node_t *ordered_list_peek_front(ordered_list_t *head);
+KORVANE_API ordered_node_t *ordered_list_peek_back(ordered_list_t *head);
+KORVANE_API ordered_node_t *ordered_list_peek_next(ordered_list_t *head, ordered_node_t *node);
+KORVANE_API ordered_node_t *ordered_list_linear_search(ordered_list_t *head, list_predicate_t predicate, void *user_data);
+
+KORVANE_API list_t *list_init(list_t *head);
+KORVANE_API list_t *list_push_front(list_t *head, list_node_t *node);
+KORVANE_API list_t *list_push_back(list_t *head, list_node_t *node);
+KORVANE_API list_node_t *list_pop_front(list_t *head);
+KORVANE_API list_node_t *list_pop_back(list_t *head);
+KORVANE_API list_node_t *list_peek_prev(list_t *head, list_node_t *node);
+KORVANE_API list_t *list_push_before(list_t *head, list_node_t *node, list_node_t *pos);
+KORVANE_API list_t *list_push_after(list_t *head, list_node_t *node, list_node_t *pos);
+KORVANE_API list_t *list_pop_item(list_t *head, list_node_t *node);
+KORVANE_API list_t *list_merge(list_t *a, list_t *b);
+KORVANE_API list_t *list_split(list_t *a, list_node_t *node, list_t *b);
+KORVANE_API uint32_t list_size(list_t *head);
+KORVANE_API list_node_t *list_peek_front(list_t *head);
+KORVANE_API list_node_t *list_peek_back(list_t *head);
+KORVANE_API list_node_t *list_peek_next(list_t *head, list_node_t *node);
+KORVANE_API list_node_t *list_linear_search(list_t *head, list_predicate_t predicate, void *user_data);
+
+/* ------------------------------------------------------------------------ */
+/* MOT segment store                                                        */
+/* ------------------------------------------------------------------------ */
+
+enum {
+    MOT_SESSION_NEW = 0,       /* just created */
+    MOT_SESSION_RECEIVING = 1, /* segments arriving, last not yet seen */
+    MOT_SESSION_LAST_SEEN = 2, /* the segment flagged last is stored */
+    MOT_SESSION_JOINED = 3     /* complete, joined and handed on */
+};
+
+/* The segments received for one transport id (a node of header_list or
+ * body_list, keyed by transport id). */
+typedef struct mot_session_t {
+    ordered_node_t link;     /* key: the transport id */
+    uint16_t transport_id;
+    int32_t state;           /* MOT_SESSION_* */
+    ordered_list_t segments; /* mot_segment_t nodes keyed by segment number */
+    uint32_t total_size;     /* sum of the segments' lengths */
+} mot_session_t;
+
+typedef struct mot_segment_t {
+    ordered_node_t link;     /* key: the segment number */
+    uint8_t *data;           /* heap copy of the segment's bytes */
+    uint16_t segment_number;
+    uint16_t length;
+} mot_segment_t;
+
+KORVANE_API extern ordered_list_t header_list; /* MOT header segments (data group type 3) */
+KORVANE_API extern ordered_list_t body_list;   /* MOT body segments (data group type 4) */
+
+KORVANE_API ordered_list_t *mot_list_init(ordered_list_t *head);
+/* First node whose key equals key (a session by transport id, or a segment
+ * by number), or null. mot_search_element is the same function. */
+KORVANE_API ordered_node_t *mot_search_session(ordered_list_t *list, uint16_t key);
+KORVANE_API ordered_node_t *mot_search_element(ordered_list_t *list, uint16_t key);
+/* Creates a session; returns its segments head (null if none could be made). */
+KORVANE_API ordered_list_t *mot_insert_element(ordered_list_t *list, uint16_t transport_id);
+/* Adds or replaces one segment; null when an identical one was present. */
+KORVANE_API void *mot_add_session(mot_session_t *session, uint16_t segment_number, const uint8_t *bytes, uint16_t length);
+/* 1 when the session is in MOT_SESSION_LAST_SEEN and holds segments 0 to last. */
+KORVANE_API int mot_check_session(mot_session_t *session);
+KORVANE_API void mot_delete_session(ordered_list_t *list, uint16_t transport_id, uint16_t segment_number);
+KORVANE_API void mot_delete_all_session(ordered_list_t *segments);
+KORVANE_API void mot_remove_element(ordered_list_t *list, uint16_t transport_id);
+
+/* ------------------------------------------------------------------------ */
+/* MOT object table                                                         */
+/* ------------------------------------------------------------------------ */
+
+enum {
+    MOT_CONTENT_JFIF = 1025,         /* ContentType 2, subtype 1 */
+    MOT_CONTENT_HEADER_UPDATE = 2560 /* ContentType 5, subtype 0 */
+};
+
+typedef struct mot_header_core_t {
+    uint32_t body_size;       /* 0: BodySize, 28 bits */
+    uint16_t header_size;     /* 4: HeaderSize, 13 bits, the whole header */
+    uint8_t content_type;     /* 6: 6 bits */
+    uint16_t content_subtype; /* 8: 9 bits */
+} mot_header_core_t;
+
+/* A MOT time; every byte 0xFF (mjd 0xFFFFFFFF) means "now" or no time. */
+typedef struct mot_time_t {
+    uint32_t mjd;          /* 0: Modified Julian Date, 17 bits */
+    uint8_t hours;         /* 4 */
+    uint8_t minutes;       /* 5 */
+    uint8_t seconds;       /* 6: long form only */
+    uint16_t milliseconds; /* 8: long form only */
+} mot_time_t;
+
+/* One object slot of mot_object_mngr_list. Positions are those of the
+ * 32-bit target (180 bytes); on 64-bit targets body is at 176,
+ * body_length at 184 and a slot is 192 bytes. */
+typedef struct mot_object_t {
+    uint8_t delivered;                  /*   0: 255 once passed to the host */
+    int32_t transport_id;               /*   4: -1 for a free slot */
+    mot_header_core_t header_core;      /*   8: body_size 8, header_size 12,
+                                                content_type 14, content_subtype 16 */
+    uint8_t content_name[102];          /*  20: ContentName: charset byte, then the name */
+    uint8_t time_param_id;              /* 122: ParamId of the last time parameter, 0 if none */
+    mot_time_t time;                    /* 124: mjd 124, hours 128, minutes 129,
+                                                seconds 130, milliseconds 132 */
+    uint8_t version[4];                 /* 136: parameter 6 */
+    uint8_t retransmission_distance[4]; /* 140: parameter 7 */
+    uint8_t group_reference[6];         /* 144: parameter 8 (4 bytes, then 2 at 148) */
+    uint8_t reserved_150[2];            /* 150: no value */
+    uint8_t priority;                   /* 152: parameter 10 */
+    uint8_t label[16];                  /* 153: parameter 11 without its charset byte */
+    uint8_t *body;                      /* 172 (64-bit: 176): complete body, or null */
+    uint32_t body_length;               /* 176 (64-bit: 184): bytes at body */
+} mot_object_t;
+
+KORVANE_API extern mot_object_t mot_object_mngr_list[10];
+KORVANE_API extern uint8_t mngr_list_index; /* slot taken last for a new transport id */
+KORVANE_API extern response_callback_t mot_response_callback_func;
+
+/* The slot holding transport_id, taken round robin if none does. */
+KORVANE_API mot_object_t *mot_add_object_mngr_list(int transport_id);
+/* (content_type << 9) | (content_subtype & 0x1FF) */
+KORVANE_API int mot_get_content_type(const mot_header_core_t *core);
+KORVANE_API void mot_decoder_init(response_callback_t callback);
+KORVANE_API void mot_decoder_exit(void);
+
+/* ------------------------------------------------------------------------ */
+/* MOT decoder                                                              */
+/* ------------------------------------------------------------------------ */
+
+/* Entry for the data field of a checked data group (segmentation header
+ * first); info is the parsed data group, valid during the call. */
+KORVANE_API void mot_decoder(const uint8_t *data_field, const dg_info_t *info);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+/* ------------------------------------------------------------------------ */
+/* Layout pins                                                              */
+/* ------------------------------------------------------------------------ */
+#if defined(__cplusplus)
+#define KORVANE_STATIC_ASSERT(c, m) static_assert(c, m)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define KORVANE_STATIC_ASSERT(c, m) _Static_assert(c, m)
+#endif
+
+#ifdef KORVANE_STATIC_ASSERT
+#define KORVANE_PIN(type, field, pos) \
+    KORVANE_STATIC_ASSERT(offsetof(type, field) == (pos), #type "." #field " position")
+#define KORVANE_PTR_POS(p32, p64) (sizeof(void *) == 4 ? (p32) : (p64))
+
+KORVANE_STATIC_ASSERT(sizeof(xpad_ci_t) == 56, "xpad_ci_t size");
+KORVANE_PIN(xpad_ci_t, length_indicator, 0);
+KORVANE_PIN(xpad_ci_t, app_type, 4);
+KORVANE_PIN(xpad_ci_t, subfield, 8);
+
+KORVANE_STATIC_ASSERT(sizeof(audio_property_t) == 252, "audio_property_t size");
+KORVANE_PIN(audio_property_t, sampling_rate, 0);
+KORVANE_PIN(audio_property_t, bitrate, 4);
+KORVANE_PIN(audio_property_t, frame_length, 8);
+KORVANE_PIN(audio_property_t, ci, 12);
+KORVANE_PIN(audio_property_t, scf_crc_length, 236);
+KORVANE_PIN(audio_property_t, fpad_type, 240);
+KORVANE_PIN(audio_property_t, xpad_indicator, 244);
+KORVANE_PIN(audio_property_t, ci_flag, 248);
+
+KORVANE_STATIC_ASSERT(sizeof(mot_header_core_t) == 12, "mot_header_core_t size");
+KORVANE_PIN(mot_header_core_t, header_size, 4);
+KORVANE_PIN(mot_header_core_t, content_type, 6);
+KORVANE_PIN(mot_header_core_t, content_subtype, 8);
+KORVANE_STATIC_ASSERT(sizeof(mot_time_t) == 12, "mot_time_t size");
+KORVANE_PIN(mot_time_t, hours, 4);
+KORVANE_PIN(mot_time_t, minutes, 5);
+KORVANE_PIN(mot_time_t, seconds, 6);
+KORVANE_PIN(mot_time_t, milliseconds, 8);
+
+KORVANE_PIN(mot_object_t, delivered, 0);
+KORVANE_PIN(mot_object_t, transport_id, 4);
+KORVANE_PIN(mot_object_t, header_core, 8);
+KORVANE_PIN(mot_object_t, header_core.body_size, 8);
+KORVANE_PIN(mot_object_t, header_core.header_size, 12);
+KORVANE_PIN(mot_object_t, header_core.content_type, 14);
+KORVANE_PIN(mot_object_t, header_core.content_subtype, 16);
+KORVANE_PIN(mot_object_t, content_name, 20);
+KORVANE_PIN(mot_object_t, time_param_id, 122);
+KORVANE_PIN(mot_object_t, time, 124);
+KORVANE_PIN(mot_object_t, time.mjd, 124);
+KORVANE_PIN(mot_object_t, time.hours, 128);
+KORVANE_PIN(mot_object_t, time.minutes, 129);
+KORVANE_PIN(mot_object_t, time.seconds, 130);
+KORVANE_PIN(mot_object_t, time.milliseconds, 132);
+KORVANE_PIN(mot_object_t, version, 136);
+KORVANE_PIN(mot_object_t, retransmission_distance, 140);
+KORVANE_PIN(mot_object_t, group_reference, 144);
+KORVANE_PIN(mot_object_t, priority, 152);
+KORVANE_PIN(mot_object_t, label, 153);
+KORVANE_PIN(mot_object_t, body, KORVANE_PTR_POS(172, 176));
+KORVANE_PIN(mot_object_t, body_length, KORVANE_PTR_POS(176, 184));
+KORVANE_STATIC_ASSERT(sizeof(mot_object_t) == KORVANE_PTR_POS(180, 192), "mot_object_t size");
+
+/* The list heads share their leading fields. */
+KORVANE_STATIC_ASSERT(offsetof(ordered_list_t, first) == offsetof(list_t, first), "list prefix");
+KORVANE_STATIC_ASSERT(offsetof(ordered_list_t, last) == offsetof(list_t, last), "list prefix");
+KORVANE_STATIC_ASSERT(offsetof(ordered_list_t, count) == offsetof(list_t, count), "list prefix");
+KORVANE_STATIC_ASSERT(offsetof(ordered_node_t, next) == offsetof(list_node_t, next), "node prefix");
+
+#undef KORVANE_PTR_POS
+#undef KORVANE_PIN
+#endif /* KORVANE_STATIC_ASSERT */
+
+#endif /* KORVANE_H */

@@ -1,0 +1,48 @@
+#include "support/streams.h"
+
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+namespace korvane::test {
+
+std::optional<std::string> shared_file(const std::string &relative) {
+    std::string path = std::string(KORVANE_SHARED_DIR) + "/" + relative;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return path;
+}
+
+std::vector<uint8_t> read_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string read_text(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+size_t frame_length(const uint8_t *h) {
+    static const int k48[16] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0};
+    static const int k24[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+    const int id = (h[1] >> 3) & 1;
+    const int bri = h[2] >> 4;
+    const int sfi = (h[2] >> 2) & 3;
+    if (sfi != 1) return 0;
+    return id ? 3u * k48[bri] : 6u * k24[bri];
+}
+
+std::vector<std::vector<uint8_t>> split_frames(const std::vector<uint8_t> &stream) {
+    std::vector<std::vector<uint8_t>> frames;
+    size_t pos = 0;
+    while (pos + 4 <= stream.size()) {
+        const size_t len = frame_length(&stream[pos]);
+        if (len == 0 || pos + len > stream.size()) break;
+        frames.emplace_back(stream.begin() + static_cast<long>(pos), stream.begin() + static_cast<long>(pos + len));
+        pos += len;
+    }
+    return frames;
+}
+
+}  // namespace korvane::test
