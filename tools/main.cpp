@@ -1,0 +1,22 @@
+// korvane: decode the PAD of recorded or piped DAB audio streams, and build
+// test streams.
+#include <cstdio>
+
+#include "korvane.h"
+#include "tools/commands.h"
+
+int main(int argc, char **argv) {
+    CLI::App app{"korvane " KORVANE_VERSION_STRING ": DAB programme-associated data decoder"};
+    app.require_subcommand(1);
+    app.set_version_flag("--version", "korvane " KORVANE_VERSION_STRING);
+    auto decode = korvane::tool::add_decode_command(app);
+    auto build = korvane::tool::add_build_stream_command(app);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        return app.exit(e);
+    }
+    if (app.got_subcommand("decode")) return decode();
+    if (app.got_subcommand("build-stream")) return build();
+    return 2;
+}
