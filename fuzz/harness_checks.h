@@ -1,0 +1,142 @@
+// What every fuzz harness checks besides the sanitizers: the library's
+// callbacks see only bytes that lie in its own buffers, and the state that
+// the host may read stays well-formed. A broken check calls the failure
+// handler: abort() under a fuzzing engine, a test failure in the suite.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+
+#include "korvane.h"
+
+namespace korvane::fuzz {
+
+using failure_handler_t = void (*)(const char *what);
+
+inline void abort_on_failure(const char *what) {
+    std::fprintf(stderr, "harness check failed: %s\n", what);
+    std::abort();
+}
+
+inline failure_handler_t &failure_handler() {
+    static failure_handler_t handler = abort_on_failure;
+    return handler;
+}
+
+#define KORVANE_FUZZ_STR2(x) #x
+#define KORVANE_FUZZ_STR(x) KORVANE_FUZZ_STR2(x)
+#define KORVANE_FUZZ_CHECK(cond)                                                              \
+    do {                                                                                      \
+        if (!(cond)) ::korvane::fuzz::failure_handler()(#cond " at " __FILE__ ":" KORVANE_FUZZ_STR(__LINE__)); \
+    } while (0)
+
+// Reads every byte handed to a callback so that the sanitizers see a read
+// that leaves its buffer; the sum keeps the loop from being optimised away.
+inline uint32_t touch(const uint8_t *data, int length) {
+    uint32_t sum = 0;
+    for (int i = 0; i < length; ++i) sum += data[i];
+    return sum;
+}
+
+struct Deliveries {
+    uint32_t labels = 0;
+    uint32_t objects = 0;
+    uint32_t checksum = 0;
+};
+
+inline Deliveries &deliveries() {
+    static Deliveries d;
+    return d;
+}
+
+// Event 400: the label is dls_buf, at most 129 bytes, zero-padded to 130.
+inline int on_pad_event(int event, int arg1, int arg2, int length, uint8_t *data) {
+    KORVANE_FUZZ_CHECK(event == RESPONSE_DLS);
+    KORVANE_FUZZ_CHECK(arg1 == 0);
+    KORVANE_FUZZ_CHECK(arg2 >= 0 && arg2 <= 15);
+    KORVANE_FUZZ_CHECK(data == dls_buf);
+    KORVANE_FUZZ_CHECK(length >= 1 && length <= 129);
+    if (data != dls_buf || length < 0 || length > 129) return 0;
+    for (int i = length; i < static_cast<int>(sizeof dls_buf); ++i) KORVANE_FUZZ_CHECK(dls_buf[i] == 0);
+    ++deliveries().labels;
+    deliveries().checksum += touch(data, length);
+    return 0;
+}
+
+// Event 402: the body of a delivered JFIF slot, exactly body_length bytes.
+inline int on_mot_event(int event, int arg1, int arg2, int length, uint8_t *data) {
+    KORVANE_FUZZ_CHECK(event == RESPONSE_MOT_OBJECT);
+    KORVANE_FUZZ_CHECK(arg1 == 0 && arg2 == 0);
+    KORVANE_FUZZ_CHECK(data != nullptr && length > 0);
+    const mot_object_t *slot = nullptr;
+    for (const mot_object_t &o : mot_object_mngr_list)
+        if (o.body == data) slot = &o;
+    KORVANE_FUZZ_CHECK(slot != nullptr);
+    if (slot == nullptr) return 0;
+    KORVANE_FUZZ_CHECK(slot->body_length == static_cast<uint32_t>(length));
+    KORVANE_FUZZ_CHECK(slot->delivered == 255);
+    KORVANE_FUZZ_CHECK(mot_get_content_type(&slot->header_core) == MOT_CONTENT_JFIF);
+    KORVANE_FUZZ_CHECK(slot->header_core.body_size == static_cast<uint32_t>(length));
+    ++deliveries().objects;
+    deliveries().checksum += touch(data, length);
+    return 0;
+}
+
+// One ordered list: links agree both ways, keys ascend, count matches. The
+// walk is bounded so that a cycle is reported instead of hanging.
+inline bool ordered_list_sound(const ordered_list_t &list) {
+    uint32_t n = 0;
+    const ordered_node_t *prev = nullptr;
+    for (const ordered_node_t *node = list.first; node != nullptr; node = node->next) {
+        if (++n > list.count) return false;
+        if (node->prev != prev) return false;
+        if (prev != nullptr && prev->key > node->key) return false;
+        prev = node;
+    }
+    return n == list.count && list.last == prev;
+}
+
+// The MOT store and table as the decoder leaves them after every call:
+// sessions are distinct, ascending and sound, total_size is the sum of the
+// segments, and every session belongs to a transport id that holds a slot
+// (else the exit would never free it).
+inline void check_mot_state() {
+    KORVANE_FUZZ_CHECK(mngr_list_index < 10);
+    for (const mot_object_t &o : mot_object_mngr_list) {
+        KORVANE_FUZZ_CHECK(o.transport_id >= -1 && o.transport_id <= 0xFFFF);
+        KORVANE_FUZZ_CHECK(o.delivered == 0 || o.delivered == 255);
+    }
+    for (const ordered_list_t *list : {&header_list, &body_list}) {
+        KORVANE_FUZZ_CHECK(ordered_list_sound(*list));
+        if (!ordered_list_sound(*list)) return;
+        const mot_session_t *before = nullptr;
+        for (const ordered_node_t *node = list->first; node != nullptr; node = node->next) {
+            const auto *session = reinterpret_cast<const mot_session_t *>(node);
+            KORVANE_FUZZ_CHECK(node->key == session->transport_id);
+            KORVANE_FUZZ_CHECK(before == nullptr || before->transport_id != session->transport_id);
+            KORVANE_FUZZ_CHECK(session->state >= MOT_SESSION_NEW && session->state <= MOT_SESSION_JOINED);
+            bool has_slot = false;
+            for (const mot_object_t &o : mot_object_mngr_list) has_slot |= o.transport_id == session->transport_id;
+            KORVANE_FUZZ_CHECK(has_slot);
+            KORVANE_FUZZ_CHECK(ordered_list_sound(session->segments));
+            if (!ordered_list_sound(session->segments)) continue;
+            uint64_t total = 0;
+            const mot_segment_t *last = nullptr;
+            for (const ordered_node_t *s = session->segments.first; s != nullptr; s = s->next) {
+                const auto *segment = reinterpret_cast<const mot_segment_t *>(s);
+                KORVANE_FUZZ_CHECK(s->key == segment->segment_number);
+                KORVANE_FUZZ_CHECK(last == nullptr || last->segment_number < segment->segment_number);
+                KORVANE_FUZZ_CHECK(segment->length == 0 || segment->data != nullptr);
+                total += segment->length;
+                last = segment;
+            }
+            KORVANE_FUZZ_CHECK(total == session->total_size);
+            before = session;
+        }
+    }
+}
+
+}  // namespace korvane::fuzz
