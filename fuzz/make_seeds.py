@@ -175,6 +175,19 @@ def xpad_data_group_frames(shape, group, chunk):
     return out
 
 
+def ci_less_data_group_frames(shape, group, chunk):
+    """As a real encoder sends it: the first frame has a CI (type 12), the
+    following ones carry no CI and continue the subfield (type 13)."""
+    out = [variable_frame(shape, [(1, dgli(len(group)))])]
+    out.append(variable_frame(shape, [(12, group[:chunk])]))
+    # A CI-less frame carries as many X-PAD bytes as the one before: CIs included.
+    size = chunk + 2
+    for i in range(chunk, len(group), size):
+        part = group[i:i + size].ljust(size, b'\x00')
+        out.append(frame(shape, part, 0x20, 0x00))
+    return out
+
+
 def short_data_group_frames(shape, group):
     """Short X-PAD: indicator head (CI 1) and tail, then CI 12 with 3 bytes and 4-byte continuations."""
     li = dgli(len(group))
@@ -195,13 +208,17 @@ def seeds_frames():
     two = [dl_segment(1, 1, 0, 0, b'0123456789abcdef'), dl_segment(1, 0, 1, 1, b'ghij')]
     yield 'label-only-segment', harness_frames(s80, [variable_frame(s80, [(2, label)])])
     yield 'label-two-segments', harness_frames(s80, [variable_frame(s80, [(2, two[0])]),
-                                                     variable_frame(s80, [(3, two[1])], ci_flag=0)])
+                                                     variable_frame(s80, [(2, two[1])])])
     yield 'label-command', harness_frames(s80, [variable_frame(s80, [(2, dl_command(0, 1))])])
     body = jpeg_body(300, 7)
     road = []
     for g in mot_object_groups(7, body):
         road += xpad_data_group_frames(s80, g, 24)
     yield 'slide-variable', harness_frames(s80, road)
+    ci_less = []
+    for g in mot_object_groups(8, body):
+        ci_less += ci_less_data_group_frames(s80, g, 24)
+    yield 'slide-ci-less', harness_frames(s80, ci_less)
     mixed = [variable_frame(s80, [(2, label), (1, dgli(20)), (12, b'\x00' * 4)])] + road[:3]
     yield 'label-and-indicator', harness_frames(s80, mixed)
     small = mot_object_groups(3, jpeg_body(20, 3), segment_size=20)
@@ -297,6 +314,17 @@ def seeds_mot():
     yield 'alloc-failure-7', b'\x07' + b''.join(recs)
 
 
+def regress_frames():
+    """Inputs that once broke the decoder (tests/regress/frames/)."""
+    s80 = Shape(48, 80)
+    first = dl_segment(0, 1, 0, 0, b'Weekend: jazz & ')
+    last = dl_segment(0, 0, 1, 1, b'soul')
+    # The last segment again, its first segment lost: once appended a second "soul".
+    yield 'label-last-segment-repeated', harness_frames(s80, [variable_frame(s80, [(2, first)]),
+                                                              variable_frame(s80, [(2, last)]),
+                                                              variable_frame(s80, [(2, last)])])
+
+
 def main():
     for target, seeds in (('frames', seeds_frames), ('datagroups', seeds_datagroups), ('mot', seeds_mot)):
         folder = os.path.join(HERE, 'corpus', target)
@@ -306,6 +334,11 @@ def main():
         for seed_name, data in seeds():
             with open(os.path.join(folder, seed_name), 'wb') as f:
                 f.write(data)
+    regress = os.path.join(HERE, '..', 'tests', 'regress', 'frames')
+    os.makedirs(regress, exist_ok=True)
+    for input_name, data in regress_frames():
+        with open(os.path.join(regress, input_name), 'wb') as f:
+            f.write(data)
 
 
 if __name__ == '__main__':
