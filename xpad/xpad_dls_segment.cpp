@@ -73,6 +73,7 @@ void xpad_dls_decode_segment(const uint8_t *segment, int32_t available) {
             ++label.next_segment;
         } else {
             xpad_dls_deliver(label);
+            label.next_segment = -1;  // finished: a repeated last segment must not extend it
         }
         break;
     case kOnly:
@@ -80,6 +81,7 @@ void xpad_dls_decode_segment(const uint8_t *segment, int32_t available) {
         label.label_length = 0;
         dls_append(seg, label);
         xpad_dls_deliver(label);
+        label.next_segment = -1;  // only a first segment starts the next label
         break;
     default:
         break;
