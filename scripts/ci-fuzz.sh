@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer + AddressSanitizer + UBSan)
+# and runs each for KORVANE_FUZZ_SECONDS (default 60) from its seeds and
+# regression inputs. Fails on any finding; the input that caused it is left
+# in build/fuzz/artifacts/<target>/ (make it a regression input under
+# tests/regress/<target>/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh clang-14 libclang-rt-14-dev
+seconds=${KORVANE_FUZZ_SECONDS:-60}
+build=build/fuzz
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_SANITIZE=ON -DKORVANE_BUILD_FUZZ=ON \
+  -DKORVANE_BUILD_TESTS=OFF -DKORVANE_BUILD_TOOLS=OFF -DKORVANE_BUILD_BENCH=OFF
+# Only the harnesses: the shared object does not link against clang's
+# static sanitizer runtime, and the fuzzers do not need it.
+cmake --build "$build" --target fuzz_frames fuzz_datagroups fuzz_mot
+
+failed=()
+for target in frames datagroups mot; do
+  corpus="$build/corpus/$target"
+  artifacts="$build/artifacts/$target"
+  mkdir -p "$corpus" "$artifacts"
+  echo "== fuzz_$target for $seconds s"
+  # New inputs go to the first folder (the build's); the checked-in ones are
+  # read only. -close_fd_mask=3 silences the banner, not the reports.
+  if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -close_fd_mask=3 -print_final_stats=1 \
+      -artifact_prefix="$artifacts/" "$corpus" "fuzz/corpus/$target" "tests/regress/$target"; then
+    failed+=("$target")
+    ls -l "$artifacts"
+  fi
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzzing found faults in: ${failed[*]}" >&2
+  exit 1
+fi
