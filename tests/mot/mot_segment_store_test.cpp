@@ -63,8 +63,10 @@ TEST_F(StoreTest, SessionsStandInTransportIdOrderAndAreFoundUnderBothNames) {
     EXPECT_EQ(five->segments.mode, 0x1001u);
     EXPECT_EQ(mot_search_element(&list_, 5), &five->link);
     EXPECT_EQ(mot_search_session(&list_, 4), nullptr);
-    EXPECT_EQ(reinterpret_cast<void *>(&mot_search_session), reinterpret_cast<void *>(&mot_search_element))
-        << "one function under two names";
+    // Through volatile: a compiler may assume two named functions differ.
+    void *volatile search_session = reinterpret_cast<void *>(&mot_search_session);
+    void *volatile search_element = reinterpret_cast<void *>(&mot_search_element);
+    EXPECT_EQ(search_session, search_element) << "one function under two names";
 }
 
 TEST_F(StoreTest, MatchKeyComparesTheWholeKeyWithTheZeroExtendedValue) {
