@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"empty B into empty A", kAscBefore, {}, {}, {}}),
     [](const ::testing::TestParamInfo<MergeCase> &info) { return "case" + std::to_string(info.index); });
 
-TEST(OrderedListMergeSpecial, EmptyReceiverTakesGivingListAsItStands)
+TEST(OrderedListMergeEmptyOrRefused, EmptyReceiverTakesGivingListAsItStands)
 {
     ItemPool pool;
     ordered_list_t a = make_list(kDescAfter);
@@ -106,7 +106,7 @@ struct RefusedMerge {
     std::vector<uint32_t> b_keys;
 };
 
-TEST(OrderedListMergeSpecial, RefusedMergesLeaveBothListsAlone)
+TEST(OrderedListMergeEmptyOrRefused, RefusedMergesLeaveBothListsAlone)
 {
     static const RefusedMerge kCases[] = {
         {"empty B", kAscBefore, kAscBefore, {}},
