@@ -50,9 +50,11 @@ mot_session_t *mot_store_segment(ordered_list_t *list, uint16_t transport_id, ui
 extern "C" void mot_decoder(const uint8_t *data_field, const dg_info_t *info) {
     if (!mot_table_ready() || data_field == nullptr || info == nullptr) return;
     // Segmentation header (EN 301 234, 5.1.1): repetition count, segment size.
-    const auto size = static_cast<uint16_t>((data_field[0] & 0x1F) << 8 | data_field[1]);
+    // dg_decoder has checked that the segment lies inside the data field.
+    const ByteView head(data_field, 2);
+    const auto size = static_cast<uint16_t>((head.at(0) & 0x1F) << 8 | head.at(1));
     if (size == 0) return;
-    const ByteView segment(data_field + 2, size);
+    const ByteView segment = ByteView(data_field, 2u + size).sub(2);
 
     const bool is_body = info->header.type == kMotBodyGroup;
     if (!is_body && info->header.type != kMotHeaderGroup) return;
