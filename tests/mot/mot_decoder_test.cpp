@@ -383,6 +383,27 @@ TEST_F(DecoderTest, AHeaderCompletedByItsFirstSegmentIsDecodedThen) {
     EXPECT_EQ(slot_of(7)->time_param_id, 5);
 }
 
+// Random extensions behind a core whose HeaderSize matches: whatever the
+// PLIs and lengths say, nothing outside the joined header is read (the
+// sanitizer build checks), and the slot keeps its transport id and core.
+TEST_F(DecoderTest, RandomExtensionsStayInsideTheHeader) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> params(next() % 60);
+        for (uint8_t &b : params) b = next();
+        const auto id = static_cast<uint16_t>(1000 + round % 20);
+        feed(kHeaderGroup, id, 0, true, mot_header(100, 2, 1, params));
+        const mot_object_t *slot = slot_of(id);
+        ASSERT_NE(slot, nullptr);
+        ASSERT_EQ(slot->header_core.header_size, 7 + params.size());
+        ASSERT_EQ(slot->header_core.body_size, 100u);
+    }
+}
+
 // The typical road: a header of transport id 7 in one segment, then five
 // body segments of 1,000 bytes, the last flagged.
 class RoadTest : public MotTest {
