@@ -1,0 +1,24 @@
+#include "support/manifest.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace korvane::test {
+
+std::optional<long> manifest_number(const std::string &json, std::initializer_list<const char *> path) {
+    size_t pos = 0;
+    for (const char *key : path) {
+        pos = json.find("\"" + std::string(key) + "\"", pos);
+        if (pos == std::string::npos) return std::nullopt;
+        pos += std::string(key).size() + 2;
+    }
+    pos = json.find(':', pos);
+    if (pos == std::string::npos) return std::nullopt;
+    ++pos;
+    while (pos < json.size() && std::isspace(static_cast<unsigned char>(json[pos]))) ++pos;
+    if (pos >= json.size() || !(std::isdigit(static_cast<unsigned char>(json[pos])) || json[pos] == '-'))
+        return std::nullopt;
+    return std::strtol(json.c_str() + pos, nullptr, 10);
+}
+
+}  // namespace korvane::test
