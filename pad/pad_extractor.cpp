@@ -29,6 +29,16 @@ xpad_ci_t xpad_overflow_piece;
 
 uint8_t *property_bytes() { return reinterpret_cast<uint8_t *>(&audio_property); }
 
+// Runs for every frame. In blocks of 63 bytes the compiler clears with a few
+// vector stores; a single memset of 252 bytes becomes a string instruction
+// whose start-up alone costs more than the rest of a frame without X-PAD.
+void clear_property() {
+    constexpr size_t kBlock = 63;
+    static_assert(sizeof(audio_property_t) % kBlock == 0, "whole blocks");
+    uint8_t *const bytes = property_bytes();
+    for (size_t at = 0; at < sizeof(audio_property_t); at += kBlock) std::memset(&bytes[at], 0, kBlock);
+}
+
 // Short X-PAD: four bytes (7.4.2.1). With CI: CI byte at position 12, three
 // data bytes at 13 to 15. Without: four data bytes at 13 to 16.
 void read_short(const XpadBytes &xpad, bool ci_flag) {
@@ -88,10 +98,21 @@ void read_continuation(const XpadBytes &xpad, const xpad_continuation_t &previou
     xpad_continuation = previous;
 }
 
+// Kept out of line so that a frame without X-PAD takes the short way.
+[[gnu::noinline]] void read_xpad(const XpadBytes &xpad, const xpad_continuation_t &previous) {
+    const bool ci_flag = audio_property.ci_flag != 0;
+    if (audio_property.xpad_indicator == 1)
+        read_short(xpad, ci_flag);
+    else if (ci_flag)
+        read_ci_list(xpad);
+    else
+        read_continuation(xpad, previous);
+}
+
 }  // namespace
 
 extern "C" void audio_gethering_pad(const uint8_t *frame) {
-    std::memset(&audio_property, 0, sizeof audio_property);
+    clear_property();
     // Only the frame just before may be continued; anything but a variable
     // size X-PAD read in full leaves nothing to continue.
     const xpad_continuation_t previous = xpad_continuation;
@@ -118,13 +139,6 @@ extern "C" void audio_gethering_pad(const uint8_t *frame) {
     audio_property.xpad_indicator = (fpad_l1 >> 4) & 3;
     audio_property.ci_flag = (whole.at(whole.size() - 1) >> 1) & 1;
 
-    const XpadBytes xpad(whole, static_cast<size_t>(length - 3 - scf_crc));
-    if (audio_property.xpad_indicator == 1) {
-        read_short(xpad, audio_property.ci_flag != 0);
-    } else if (audio_property.xpad_indicator == 2) {
-        if (audio_property.ci_flag != 0)
-            read_ci_list(xpad);
-        else
-            read_continuation(xpad, previous);
-    }
+    if (audio_property.xpad_indicator == 1 || audio_property.xpad_indicator == 2)
+        read_xpad(XpadBytes(whole, static_cast<size_t>(length - 3 - scf_crc)), previous);
 }

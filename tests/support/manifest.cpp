@@ -21,4 +21,14 @@ std::optional<long> manifest_number(const std::string &json, std::initializer_li
     return std::strtol(json.c_str() + pos, nullptr, 10);
 }
 
+std::string manifest_object(const std::string &json, const char *key) {
+    const size_t at = json.find("\"" + std::string(key) + "\"");
+    if (at == std::string::npos) return {};
+    const size_t open = json.find('{', at);
+    if (open == std::string::npos) return {};
+    const size_t close = json.find('}', open);
+    if (close == std::string::npos) return {};
+    return json.substr(open, close - open + 1);
+}
+
 }  // namespace korvane::test

@@ -12,4 +12,8 @@ namespace korvane::test {
 // before it: {"xpad", "contents_indicators_by_app_type", "1"}.
 std::optional<long> manifest_number(const std::string &json, std::initializer_list<const char *> path);
 
+// The flat object {...} that follows key (searched from the start), or an
+// empty string; look numbers up inside it to be sure of their object.
+std::string manifest_object(const std::string &json, const char *key);
+
 }  // namespace korvane::test
