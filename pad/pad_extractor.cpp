@@ -24,7 +24,8 @@ constexpr size_t kShortDataPosition = offsetof(audio_property_t, ci) + 1;
 static_assert(kShortDataPosition + 4 <= offsetof(audio_property_t, ci) + sizeof(xpad_ci_t),
               "short X-PAD data stays in record 0");
 
-// The fifth piece of a continued 196-byte X-PAD: records 0 to 3 take 192.
+// The fifth piece of a continued 196-byte X-PAD: records 0 to 3 take 192,
+// so it is 4 bytes long and the zeros behind it in this storage stay.
 xpad_ci_t xpad_overflow_piece;
 
 uint8_t *property_bytes() { return reinterpret_cast<uint8_t *>(&audio_property); }
@@ -89,7 +90,6 @@ void read_continuation(const XpadBytes &xpad, const xpad_continuation_t &previou
     size_t piece = 0;
     for (size_t k = 0; k < total; k += kSubfieldBytes, ++piece) {
         const size_t n = total - k < kSubfieldBytes ? total - k : kSubfieldBytes;
-        if (piece >= 4) xpad_overflow_piece = xpad_ci_t{};
         xpad_ci_t &record = piece < 4 ? audio_property.ci[piece] : xpad_overflow_piece;
         record.app_type = type;
         xpad.copy(k, n, record.subfield);

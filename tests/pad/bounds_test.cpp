@@ -31,6 +31,7 @@ TEST_F(Bounds, SubfieldsBeyondTheFrameStartAreNotHandedOn) {
         {{0x85, 0x66, 0x27, 0x08}, {16, 12, 6, 4}, "last subfield ends at position 0 exactly"},
         {{0xE5, 0x00}, {}, "a first subfield of 48 bytes does not fit"},
         {{0xC5, 0x00}, {32}, "32 bytes fit"},
+        {{0xE5, 0x06, 0x00}, {}, "nothing after a subfield that does not fit, though it would"},
     };
     for (const BoundsCase &c : cases) {
         SCOPED_TRACE(c.note);
