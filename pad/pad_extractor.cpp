@@ -1,6 +1,7 @@
 // PAD at the end of a DAB audio frame (EN 300 401, 7.4): F-PAD in the last two
 // bytes, X-PAD in front of the ScF-CRC. Every X-PAD data field is copied into
-// audio_property in X-PAD order and handed on from there.
+// audio_property in X-PAD order and handed on from there (only the fifth
+// piece of a continued full-size X-PAD does not fit and has its own storage).
 #include <array>
 #include <cstring>
 
