@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct FuzzInput {
     std::string path;
     std::string name;
 };
+
+// For gtest's messages (its fallback would print the object's bytes).
+void PrintTo(const FuzzInput &input, std::ostream *os) { *os << input.path; }
 
 std::vector<FuzzInput> fuzz_inputs() {
     namespace fs = std::filesystem;
