@@ -267,7 +267,8 @@ TEST_F(DecoderTest, ExtensionParametersAndTheirSlotFields) {
              expected.transport_id = s.transport_id;
              expected.time.mjd = 0xFFFFFFFF;
              expected.header_core = s.header_core;
-             EXPECT_EQ(std::memcmp(&s, &expected, sizeof s), 0);
+             // From content_name on: header_core's padding bytes carry no value.
+             EXPECT_EQ(std::memcmp(s.content_name, expected.content_name, sizeof s - offsetof(mot_object_t, content_name)), 0);
          }},
         {"a data field past the header ends the parse, earlier parameters stay",
          {0x4A, 0x07, 0xCC, 0x0A, 0x00, 'a', 'b'},
