@@ -16,8 +16,22 @@ namespace korvane::fuzz {
 
 using failure_handler_t = void (*)(const char *what);
 
+}  // namespace korvane::fuzz
+
+// Present under the sanitizers: writes where their reports go, which stays
+// open when libFuzzer's -close_fd_mask closes stderr.
+extern "C" void __sanitizer_report_error_summary(const char *summary) __attribute__((weak));
+
+namespace korvane::fuzz {
+
 inline void abort_on_failure(const char *what) {
-    std::fprintf(stderr, "harness check failed: %s\n", what);
+    char text[512];
+    std::snprintf(text, sizeof text, "harness check failed: %s", what);
+    if (__sanitizer_report_error_summary != nullptr) {
+        __sanitizer_report_error_summary(text);
+    } else {
+        std::fprintf(stderr, "%s\n", text);
+    }
     std::abort();
 }
 

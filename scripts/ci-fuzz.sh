@@ -25,8 +25,10 @@ for target in frames datagroups mot; do
   echo "== fuzz_$target for $seconds s"
   # New inputs go to the first folder (the build's); the checked-in ones are
   # read only. -close_fd_mask=3 silences the banner, not the reports.
+  inputs=("$corpus" "fuzz/corpus/$target")
+  [ -d "tests/regress/$target" ] && inputs+=("tests/regress/$target")
   if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -close_fd_mask=3 -print_final_stats=1 \
-      -artifact_prefix="$artifacts/" "$corpus" "fuzz/corpus/$target" "tests/regress/$target"; then
+      -artifact_prefix="$artifacts/" "${inputs[@]}"; then
     failed+=("$target")
     ls -l "$artifacts"
   fi
