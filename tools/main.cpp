@@ -14,7 +14,8 @@ int main(int argc, char **argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
-        return app.exit(e);
+        // --help and --version end with 0; every bad option with 2.
+        return app.exit(e) == 0 ? 0 : 2;
     }
     if (app.got_subcommand("decode")) return decode();
     if (app.got_subcommand("build-stream")) return build();
