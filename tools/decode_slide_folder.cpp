@@ -49,10 +49,13 @@ bool SlideFolder::open(const std::string &path, bool force, std::string &error) 
 }
 
 int SlideFolder::create(const std::string &name) {
+    // --force replaces what earlier runs left, never a slide of this run.
     // An entry that cannot be removed (a folder) keeps its place; the
     // caller then takes a numbered name.
-    if (force_) (void)::unlinkat(fd_, name.c_str(), 0);
-    return ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (force_ && written_.count(name) == 0) (void)::unlinkat(fd_, name.c_str(), 0);
+    const int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) written_.insert(name);
+    return fd;
 }
 
 bool SlideFolder::write(const std::string &name, ByteSpan body, std::string &path, std::string &error) {
@@ -60,7 +63,7 @@ bool SlideFolder::write(const std::string &name, ByteSpan body, std::string &pat
     int fd = create(chosen);
     for (unsigned n = 2; fd < 0 && errno == EEXIST && n < kMaxCounter; ++n) {
         chosen = numbered_slide_name(name, n);
-        fd = ::openat(fd_, chosen.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        fd = create(chosen);
     }
     path = join(path_, chosen);
     if (fd < 0) {

@@ -3,6 +3,7 @@
 // leaves the folder; an existing entry is never followed through a link.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "tools/decode_bytes.h"
@@ -21,8 +22,8 @@ public:
     bool open(const std::string &path, bool force, std::string &error);
 
     // Writes body as name; a name that is taken gets a counter ("-2", "-3",
-    // ...) unless force replaces the existing entry. path is the file as
-    // written (folder/name).
+    // ...) unless force replaces the existing entry (never one written by
+    // this folder object). path is the file as written (folder/name).
     bool write(const std::string &name, ByteSpan body, std::string &path, std::string &error);
 
     bool is_open() const { return fd_ >= 0; }
@@ -33,6 +34,7 @@ private:
     int fd_ = -1;
     bool force_ = false;
     std::string path_;
+    std::set<std::string> written_;
 };
 
 }  // namespace korvane::tool

@@ -1,6 +1,7 @@
 // korvane: decode the PAD of recorded or piped DAB audio streams, and build
 // test streams.
 #include <cstdio>
+#include <string>
 
 #include "korvane.h"
 #include "tools/commands.h"
@@ -8,6 +9,10 @@
 int main(int argc, char **argv) {
     CLI::App app{"korvane " KORVANE_VERSION_STRING ": DAB programme-associated data decoder"};
     app.require_subcommand(1);
+    // One line per bad option, like every other error of the tool.
+    app.failure_message([](const CLI::App *, const CLI::Error &e) {
+        return std::string("korvane: ") + e.what() + " (see --help)\n";
+    });
     app.set_version_flag("--version", "korvane " KORVANE_VERSION_STRING);
     auto decode = korvane::tool::add_decode_command(app);
     auto build = korvane::tool::add_build_stream_command(app);

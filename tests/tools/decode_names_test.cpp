@@ -134,6 +134,10 @@ TEST_F(DecodeSlideFolder, ForceReplacesButNeverThroughALink) {
     EXPECT_EQ(test::read_text(root_ + "/outside"), "keep") << "the link was replaced, its target untouched";
     ASSERT_TRUE(folder.write("d.jpg", ByteSpan(body), path, error)) << error;
     EXPECT_EQ(path, root_ + "/out/d-2.jpg") << "a folder in the way keeps its place";
+    const std::vector<uint8_t> other = {7};
+    ASSERT_TRUE(folder.write("s.jpg", ByteSpan(other), path, error)) << error;
+    EXPECT_EQ(path, root_ + "/out/s-2.jpg") << "a slide of this run is never replaced";
+    EXPECT_EQ(test::read_file(root_ + "/out/s.jpg"), body);
 }
 
 TEST_F(DecodeSlideFolder, FolderThatCannotBeMade) {
