@@ -145,9 +145,12 @@ TEST(CrcReference, EveryCalcStepSplitInBitsChains) {
         r32.bits(a.data(), la);
         const unsigned head30 = crc_30_calc(a.data(), static_cast<uint16_t>(la));
         const unsigned head32 = crc_32_calc(a.data(), static_cast<uint16_t>(la), 0xFFFFFFFF);
+        const unsigned head30_step = crc_30_step(0, a.data(), static_cast<uint16_t>(la));
         for (uint32_t lb = 0; lb <= b.size() * 8; ++lb) {
             ASSERT_EQ(crc_30_step(head30, b.data(), static_cast<uint16_t>(lb)), r30.reg ^ 0x3FFFFFFF)
                 << "crc_30 split " << la << " + " << lb << " bits";
+            ASSERT_EQ(crc_30_step(head30_step, b.data(), static_cast<uint16_t>(lb)), r30.reg ^ 0x3FFFFFFF)
+                << "crc_30 step/step split " << la << " + " << lb << " bits";
             ASSERT_EQ(crc_32_calc(b.data(), static_cast<uint16_t>(lb), head32), r32.reg)
                 << "crc_32 split " << la << " + " << lb << " bits";
             if (lb < b.size() * 8) {
