@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -228,7 +229,6 @@ int run_decode(const DecodeOptions &options) {
         return kExitInput;
     }
     const bool regular = S_ISREG(st.st_mode);
-    if (regular) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     SlideFolder folder;
     std::string error;
@@ -242,7 +242,14 @@ int run_decode(const DecodeOptions &options) {
     LineOutput out;
     Progress progress(regular && ::isatty(STDERR_FILENO) == 1, regular ? static_cast<uint64_t>(st.st_size) : 0);
     DecodeSession session(options, folder, out, progress);
-    Mp2Framer framer([fd](uint8_t *buf, size_t n) { return read_fd(fd, buf, n); });
+    // A regular file is mapped and its frames are read in place; a pipe is
+    // read in large blocks.
+    const size_t file_size = regular ? static_cast<size_t>(st.st_size) : 0;
+    void *mapped = file_size > 0 ? ::mmap(nullptr, file_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : MAP_FAILED;
+    if (mapped != MAP_FAILED) (void)::madvise(mapped, file_size, MADV_SEQUENTIAL);
+    Mp2Framer framer = mapped != MAP_FAILED
+                           ? Mp2Framer(ByteSpan(static_cast<const uint8_t *>(mapped), file_size))
+                           : Mp2Framer([fd](uint8_t *buf, size_t n) { return read_fd(fd, buf, n); });
 
     g_session = &session;
     bool library_started = false;
@@ -270,6 +277,7 @@ int run_decode(const DecodeOptions &options) {
     }
     g_session = nullptr;
     const int read_errno = framer.read_errno();
+    if (mapped != MAP_FAILED) ::munmap(mapped, file_size);
     if (!from_stdin) ::close(fd);
 
     if (out.closed()) return kExitOk;

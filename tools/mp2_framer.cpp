@@ -37,7 +37,10 @@ bool mp2_parse_header(ByteSpan bytes, Mp2Header &out) {
 }
 
 Mp2Framer::Mp2Framer(ReadFn read, size_t block_size)
-    : read_(std::move(read)), buffer_(block_size < 4 * kMaxFrame ? 4 * kMaxFrame : block_size) {}
+    : read_(std::move(read)), buffer_(block_size < 4 * kMaxFrame ? 4 * kMaxFrame : block_size),
+      base_(buffer_.data()) {}
+
+Mp2Framer::Mp2Framer(ByteSpan whole) : base_(whole.data()), end_(whole.size()), input_ended_(true) {}
 
 bool Mp2Framer::fill(size_t need) {
     if (available() >= need) return true;

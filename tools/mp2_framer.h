@@ -46,6 +46,8 @@ public:
     static constexpr size_t kFirstFrameWindow = 64 * 1024;
 
     explicit Mp2Framer(ReadFn read, size_t block_size = size_t{1} << 20);
+    // The whole input at once (a mapped file): nothing is copied.
+    explicit Mp2Framer(ByteSpan whole);
 
     FramerStatus next();
 
@@ -63,13 +65,14 @@ private:
     // (or a read error) ends first.
     bool fill(size_t need);
     size_t available() const { return end_ - pos_; }
-    ByteSpan window(size_t length) const { return ByteSpan(buffer_.data(), end_).sub(pos_, length); }
+    ByteSpan window(size_t length) const { return ByteSpan(base_, end_).sub(pos_, length); }
     void skip(size_t n);
     FramerStatus deliver(const Mp2Header &h);
     FramerStatus finish();
 
     ReadFn read_;
-    std::vector<uint8_t> buffer_;
+    std::vector<uint8_t> buffer_;  // what was read; unused for a whole input
+    const uint8_t *base_ = nullptr; // buffer_ or the whole input
     size_t pos_ = 0;
     size_t end_ = 0;
     bool input_ended_ = false;

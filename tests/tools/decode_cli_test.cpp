@@ -124,6 +124,19 @@ TEST_F(DecodeCli, ErrorsGiveOneLineAndTheirExitCode) {
     }
 }
 
+TEST_F(DecodeCli, SummaryCountsFramesWhosePadIsNotRead) {
+    Bytes stream = some_frames(10);
+    const size_t L = stream.size() / 10;
+    stream[3 * L + L - 2] = 0x40;  // F-PAD type 1: not a type the library reads
+    stream[7 * L + L - 2] = 0xC0;  // type 3
+    const ToolResult r = run_tool({"decode", "--json", write("fpad.mp2", stream)});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Json summary = json_lines(r.out).back();
+    EXPECT_EQ(summary["frames"], 10);
+    EXPECT_EQ(summary["refused"], 2);
+    EXPECT_EQ(summary["labels"], 0);
+}
+
 TEST_F(DecodeCli, ReferenceStreamsGiveTheirManifests) {
     int streams = 0;
     for (const char *name : {"stereo80-sls", "mono160-dlplus", "mono48-short", "lsf48-sls"}) {

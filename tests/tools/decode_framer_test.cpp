@@ -101,6 +101,7 @@ Result run(const Bytes &input, size_t chunk, size_t block = size_t{1} << 20) {
     Mp2Framer framer(
         [&](uint8_t *buf, size_t n) -> long {
             const size_t take = std::min({n, chunk, input.size() - pos});
+            if (take == 0) return 0;
             std::memcpy(buf, input.data() + pos, take);
             pos += take;
             return static_cast<long>(take);
