@@ -245,7 +245,7 @@ int run_decode(const DecodeOptions &options) {
     // A regular file is mapped and its frames are read in place; a pipe is
     // read in large blocks.
     const size_t file_size = regular ? static_cast<size_t>(st.st_size) : 0;
-    void *mapped = file_size > 0 ? ::mmap(nullptr, file_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : MAP_FAILED;
+    void *mapped = file_size > 0 ? ::mmap(nullptr, file_size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
     if (mapped != MAP_FAILED) (void)::madvise(mapped, file_size, MADV_SEQUENTIAL);
     Mp2Framer framer = mapped != MAP_FAILED
                            ? Mp2Framer(ByteSpan(static_cast<const uint8_t *>(mapped), file_size))
