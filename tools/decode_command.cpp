@@ -159,10 +159,9 @@ private:
             if (name.at(1) != 0) slide.content_name = mot_content_name_text(name);
             break;
         }
-        ++slides_;
         if (folder_.is_open()) {
             std::string file = options_.names && slide.content_name ? safe_slide_name(*slide.content_name) : "";
-            if (file.empty()) file = default_slide_name(slides_, slide.transport_id);
+            if (file.empty()) file = default_slide_name(slides_ + 1, slide.transport_id);
             std::string path;
             if (!folder_.write(file, body, path, error_)) return;
             slide.file = path;
@@ -172,6 +171,7 @@ private:
             slide.width = pixels->width;
             slide.height = pixels->height;
         }
+        ++slides_;
         emit(options_.json ? slide_json(slide) : slide_line(slide));
     }
 
@@ -244,7 +244,7 @@ int run_decode(const DecodeOptions &options) {
     DecodeSession session(options, folder, out, progress);
     // A regular file is mapped and its frames are read in place; a pipe is
     // read in large blocks.
-    const size_t file_size = regular ? static_cast<size_t>(st.st_size) : 0;
+    const size_t file_size = regular && !from_stdin ? static_cast<size_t>(st.st_size) : 0;
     void *mapped = file_size > 0 ? ::mmap(nullptr, file_size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
     if (mapped != MAP_FAILED) (void)::madvise(mapped, file_size, MADV_SEQUENTIAL);
     Mp2Framer framer = mapped != MAP_FAILED
