@@ -1,0 +1,153 @@
+#include "tools/build_stream.h"
+
+#include <cmath>
+#include <deque>
+
+#include "tools/pad_label.h"
+#include "tools/pad_mot.h"
+
+namespace korvane::tool {
+
+namespace {
+
+size_t to_frames(double seconds, int frame_ms) {
+    const double frames = std::round(seconds * 1000.0 / frame_ms);
+    return frames < 1 ? 1 : static_cast<size_t>(frames);
+}
+
+// Decides, each time the packer has room, what goes out next: the items
+// already queued (a label transmission, or a length indicator with its data
+// group, never split), then a label when it is new or due again, then the
+// next data group of the slide under way.
+class Schedule {
+public:
+    Schedule(const BuildStreamPlan &plan, BuildStreamStats &stats)
+        : plan_(plan), stats_(stats), cycle_(plan.duration_s.has_value()) {
+        const int ms = mp2_frame_ms(plan.format);
+        hold_frames_ = to_frames(plan.label_hold_s, ms);
+        repeat_frames_ = to_frames(plan.label_repeat_s, ms);
+        interval_frames_ = to_frames(plan.slide_interval_s, ms);
+    }
+
+    void set_frame(size_t t) { frame_ = t; }
+
+    std::optional<PadItem> next() {
+        if (queue_.empty()) queue_label();
+        if (queue_.empty()) queue_data_group();
+        if (queue_.empty()) return std::nullopt;
+        PadItem item = std::move(queue_.front());
+        queue_.pop_front();
+        return item;
+    }
+
+    // Every label held for its time and every slide sent once.
+    bool all_sent_once() const {
+        return frame_ >= plan_.labels.size() * hold_frames_ && next_slide_ >= plan_.slides.size() &&
+               slide_groups_.empty() && queue_.empty();
+    }
+
+private:
+    void queue_label() {
+        const size_t n = plan_.labels.size();
+        if (n == 0) return;
+        size_t index = frame_ / hold_frames_;
+        index = cycle_ ? index % n : (index < n ? index : n - 1);
+        const bool changed = !label_started_ || index != label_index_;
+        if (!changed && frame_ - last_label_frame_ < repeat_frames_) return;
+        if (changed) {
+            // A new message gets the other toggle value, and is preceded by a
+            // clear display command with its own toggle (EN 300 401, 7.4.5.2).
+            label_toggle_ = label_started_ ? !label_toggle_ : false;
+            command_toggle_ = label_started_ ? !command_toggle_ : false;
+            label_started_ = true;
+            label_index_ = index;
+            ++stats_.label_changes;
+            queue_.push_back(pad_item_label_segment(pad_label_clear_display(command_toggle_)));
+        }
+        for (auto &seg : pad_label_segments(plan_.labels[index], plan_.charset, label_toggle_))
+            queue_.push_back(pad_item_label_segment(std::move(seg)));
+        last_label_frame_ = frame_;
+        ++stats_.label_transmissions;
+    }
+
+    void queue_data_group() {
+        const size_t n = plan_.slides.size();
+        if (slide_groups_.empty() && n > 0 && (cycle_ || next_slide_ < n) &&
+            frame_ >= next_slide_ * interval_frames_) {
+            const size_t index = next_slide_ % n;
+            const BuildStreamSlide &slide = plan_.slides[index];
+            // A slide sent again keeps its transport id and header.
+            const auto tid = static_cast<uint16_t>(index + 1);
+            const auto header = pad_mot_header(static_cast<uint32_t>(slide.body.size()), slide.content_name);
+            for (auto &dg : writer_.object(tid, header, slide.body)) slide_groups_.push_back(std::move(dg));
+            ++next_slide_;
+            ++stats_.slides_started;
+        }
+        if (slide_groups_.empty()) return;
+        std::vector<uint8_t> dg = std::move(slide_groups_.front());
+        slide_groups_.pop_front();
+        queue_.push_back(pad_item_dgli(pad_dgli(dg.size())));
+        queue_.push_back(pad_item_mot(std::move(dg)));
+        ++stats_.data_groups;
+    }
+
+    const BuildStreamPlan &plan_;
+    BuildStreamStats &stats_;
+    bool cycle_;
+    size_t hold_frames_ = 1, repeat_frames_ = 1, interval_frames_ = 1;
+    size_t frame_ = 0;
+    std::deque<PadItem> queue_;
+    bool label_started_ = false;
+    size_t label_index_ = 0;
+    size_t last_label_frame_ = 0;
+    bool label_toggle_ = false;
+    bool command_toggle_ = false;
+    size_t next_slide_ = 0;
+    std::deque<std::vector<uint8_t>> slide_groups_;
+    MotDataGroupWriter writer_;
+};
+
+}  // namespace
+
+std::string build_stream_problem(const BuildStreamPlan &plan) {
+    std::string problem = mp2_format_problem(plan.format);
+    if (!problem.empty()) return problem;
+    const size_t room = mp2_xpad_capacity(plan.format);
+    if (plan.xpad_kind == XpadKind::Short) {
+        if (room < 4) return "the frame has no room for short X-PAD";
+        return {};
+    }
+    if (plan.xpad_size < kXpadMinVariable || plan.xpad_size > kXpadMaxVariable)
+        return "variable X-PAD size must be between 6 and 196 bytes";
+    if (plan.xpad_size > room)
+        return "variable X-PAD of " + std::to_string(plan.xpad_size) + " bytes does not fit these frames (at most " +
+               std::to_string(room) + ")";
+    if (!plan.slides.empty() && plan.xpad_size < kXpadMinForDataGroups)
+        return "slides need variable X-PAD of at least 11 bytes (or short X-PAD)";
+    return {};
+}
+
+bool build_stream(const BuildStreamPlan &plan, const std::function<bool(const std::vector<uint8_t> &)> &sink,
+                  BuildStreamStats &stats) {
+    stats = BuildStreamStats{};
+    Schedule schedule(plan, stats);
+    XpadPacker packer(plan.xpad_kind, plan.xpad_size, [&schedule] { return schedule.next(); });
+    const size_t limit =
+        plan.duration_s ? to_frames(*plan.duration_s, mp2_frame_ms(plan.format)) : static_cast<size_t>(-1);
+    std::vector<uint8_t> chunk;
+    constexpr size_t kFramesPerChunk = 256;
+    for (size_t t = 0; t < limit; ++t) {
+        schedule.set_frame(t);
+        if (!plan.duration_s && t > 0 && schedule.all_sent_once() && !packer.busy()) break;
+        const FramePad pad = packer.next_frame();
+        mp2_write_frame(plan.format, pad.xpad, mp2_fpad_byte0(pad.xpad_indicator), mp2_fpad_byte1(pad.ci_flag), chunk);
+        ++stats.frames;
+        if (stats.frames % kFramesPerChunk == 0) {
+            if (!sink(chunk)) return false;
+            chunk.clear();
+        }
+    }
+    return chunk.empty() || sink(chunk);
+}
+
+}  // namespace korvane::tool
