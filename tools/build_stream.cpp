@@ -27,6 +27,13 @@ public:
         hold_frames_ = to_frames(plan.label_hold_s, ms);
         repeat_frames_ = to_frames(plan.label_repeat_s, ms);
         interval_frames_ = to_frames(plan.slide_interval_s, ms);
+        // A data group holds back the labels while it is on air: keep it to
+        // about two seconds of X-PAD (short X-PAD carries 4 bytes a frame).
+        const double frames_per_s = 1000.0 / ms;
+        const double xpad_per_s = (plan.xpad_kind == XpadKind::Short ? 4.0 : plan.xpad_size) * frames_per_s;
+        const auto two_seconds = static_cast<size_t>(2.0 * xpad_per_s);
+        segment_bytes_ = two_seconds < 256 ? 256 : two_seconds > kMotBodySegmentBytes ? kMotBodySegmentBytes
+                                                                                         : two_seconds;
     }
 
     void set_frame(size_t t) { frame_ = t; }
@@ -42,29 +49,34 @@ public:
 
     // Every label held for its time and every slide sent once.
     bool all_sent_once() const {
-        return frame_ >= plan_.labels.size() * hold_frames_ && next_slide_ >= plan_.slides.size() &&
-               slide_groups_.empty() && queue_.empty();
+        const bool labels_done =
+            plan_.labels.empty() || (labels_started_ >= plan_.labels.size() && frame_ >= label_start_ + hold_frames_);
+        return labels_done && next_slide_ >= plan_.slides.size() && slide_groups_.empty() && queue_.empty();
     }
 
 private:
+    // Each label is held from its first transmission on, so that a long data
+    // group on air delays a label but never skips it.
     void queue_label() {
         const size_t n = plan_.labels.size();
         if (n == 0) return;
-        size_t index = frame_ / hold_frames_;
-        index = cycle_ ? index % n : (index < n ? index : n - 1);
-        const bool changed = !label_started_ || index != label_index_;
+        const bool due_next = labels_started_ == 0 || frame_ >= label_start_ + hold_frames_;
+        // Cycling through one label would only resend it.
+        const bool more = labels_started_ == 0 || (cycle_ ? n > 1 : labels_started_ < n);
+        const bool changed = due_next && more;
         if (!changed && frame_ - last_label_frame_ < repeat_frames_) return;
         if (changed) {
             // A new message gets the other toggle value, and is preceded by a
             // clear display command with its own toggle (EN 300 401, 7.4.5.2).
-            label_toggle_ = label_started_ ? !label_toggle_ : false;
-            command_toggle_ = label_started_ ? !command_toggle_ : false;
-            label_started_ = true;
-            label_index_ = index;
+            label_toggle_ = labels_started_ ? !label_toggle_ : false;
+            command_toggle_ = labels_started_ ? !command_toggle_ : false;
+            label_index_ = labels_started_ % n;
+            ++labels_started_;
+            label_start_ = frame_;
             ++stats_.label_changes;
             queue_.push_back(pad_item_label_segment(pad_label_clear_display(command_toggle_)));
         }
-        for (auto &seg : pad_label_segments(plan_.labels[index], plan_.charset, label_toggle_))
+        for (auto &seg : pad_label_segments(plan_.labels[label_index_], plan_.charset, label_toggle_))
             queue_.push_back(pad_item_label_segment(std::move(seg)));
         last_label_frame_ = frame_;
         ++stats_.label_transmissions;
@@ -79,7 +91,7 @@ private:
             // A slide sent again keeps its transport id and header.
             const auto tid = static_cast<uint16_t>(index + 1);
             const auto header = pad_mot_header(static_cast<uint32_t>(slide.body.size()), slide.content_name);
-            for (auto &dg : writer_.object(tid, header, slide.body)) slide_groups_.push_back(std::move(dg));
+            for (auto &dg : writer_.object(tid, header, slide.body, segment_bytes_)) slide_groups_.push_back(std::move(dg));
             ++next_slide_;
             ++stats_.slides_started;
         }
@@ -97,8 +109,10 @@ private:
     size_t hold_frames_ = 1, repeat_frames_ = 1, interval_frames_ = 1;
     size_t frame_ = 0;
     std::deque<PadItem> queue_;
-    bool label_started_ = false;
+    size_t labels_started_ = 0;
     size_t label_index_ = 0;
+    size_t label_start_ = 0;
+    size_t segment_bytes_ = kMotBodySegmentBytes;
     size_t last_label_frame_ = 0;
     bool label_toggle_ = false;
     bool command_toggle_ = false;

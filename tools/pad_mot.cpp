@@ -67,13 +67,14 @@ std::vector<uint8_t> MotDataGroupWriter::data_group(uint8_t type, uint16_t trans
 }
 
 std::vector<std::vector<uint8_t>> MotDataGroupWriter::object(uint16_t transport_id, const std::vector<uint8_t> &header,
-                                                             const std::vector<uint8_t> &body) {
+                                                             const std::vector<uint8_t> &body,
+                                                             size_t segment_bytes) {
     std::vector<std::vector<uint8_t>> groups;
     groups.push_back(data_group(3, transport_id, 0, true, header.data(), header.size()));
-    const size_t count = (body.size() + kMotBodySegmentBytes - 1) / kMotBodySegmentBytes;
+    const size_t count = (body.size() + segment_bytes - 1) / segment_bytes;
     for (size_t i = 0; i < count; ++i) {
-        const size_t begin = i * kMotBodySegmentBytes;
-        const size_t n = body.size() - begin < kMotBodySegmentBytes ? body.size() - begin : kMotBodySegmentBytes;
+        const size_t begin = i * segment_bytes;
+        const size_t n = body.size() - begin < segment_bytes ? body.size() - begin : segment_bytes;
         groups.push_back(data_group(4, transport_id, static_cast<uint16_t>(i), i + 1 == count, body.data() + begin, n));
     }
     return groups;

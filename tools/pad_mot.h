@@ -29,9 +29,9 @@ public:
     std::vector<uint8_t> data_group(uint8_t type, uint16_t transport_id, uint16_t segment_number, bool last,
                                     const uint8_t *segment, size_t size);
     // The data groups of one object: the header in one type 3 data group, then
-    // the body in type 4 data groups of kMotBodySegmentBytes.
+    // the body in type 4 data groups of segment_bytes (at most 8,189).
     std::vector<std::vector<uint8_t>> object(uint16_t transport_id, const std::vector<uint8_t> &header,
-                                             const std::vector<uint8_t> &body);
+                                             const std::vector<uint8_t> &body, size_t segment_bytes);
 
 private:
     uint8_t continuity_[16] = {};
