@@ -1,6 +1,24 @@
+// X-PAD application types, EN 300 401 7.4.3 (Table 11): 1 data group length
+// indicator, 2 and 3 dynamic label, 12 and 13 MOT data groups. Every other
+// type, user-defined ones included, has no decoder here.
 #include "xpad/xpad.h"
 
-// Placeholder until the label and data group decoders land.
-void xpad_app_decode(uint32_t, int32_t, const uint8_t *, int) {}
-void xpad_dls_reset() {}
-void xpad_dg_reset() {}
+void xpad_app_decode(uint32_t app_type, int32_t length, const uint8_t *data, int mode) {
+    switch (app_type) {
+    case 1:
+        xpad_dg_length_indicator(length, data, mode);
+        break;
+    case 2:
+        xpad_dls_start(length, data);
+        break;
+    case 3:
+        xpad_dls_continue(length, data);
+        break;
+    case 12:
+    case 13:
+        xpad_dg_append(length, data);
+        break;
+    default:
+        break;
+    }
+}

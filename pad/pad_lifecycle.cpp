@@ -1,0 +1,33 @@
+// Start and end of PAD decoding.
+#include "common/log.h"
+#include "korvane.h"
+#include "pad/pad_state.h"
+#include "xpad/xpad.h"
+
+response_callback_t pad_response_callback_func = nullptr;
+
+namespace {
+
+constexpr char kBannerRule[] = "==================================================";
+static_assert(sizeof kBannerRule == 51, "fifty equals signs");
+constexpr char kBannerName[] = "libkorvane v" KORVANE_VERSION_STRING " (" KORVANE_RELEASE_DATE ")";
+constexpr char kLogTag[] = "Korvane";
+
+}  // namespace
+
+extern "C" void audio_pad_init(response_callback_t callback) {
+    korvane::log_print(korvane::kLogPriorityError, kLogTag, "%s", kBannerRule);
+    korvane::log_print(korvane::kLogPriorityError, kLogTag, "%s (REL)", kBannerName);
+    korvane::log_print(korvane::kLogPriorityError, kLogTag, "%s", kBannerRule);
+    xpad_dls_reset();
+    xpad_last_app_type = 255;
+    xpad_continuation = {0, 0};
+    xpad_dg_reset();
+    pad_response_callback_func = callback;
+}
+
+extern "C" void audio_pad_exit() {
+    xpad_dg_reset();
+    xpad_continuation = {0, 0};
+    pad_response_callback_func = nullptr;
+}

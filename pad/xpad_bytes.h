@@ -1,0 +1,41 @@
+// The X-PAD of one frame in X-PAD order. On air the X-PAD runs backwards from
+// the byte in front of the ScF-CRC towards the start of the frame
+// (EN 300 401, 7.4.2.0): X-PAD byte k lies at frame position L - 3 - S - k.
+// The view ends at the frame's first byte, whatever a CI list announces.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/byte_view.h"
+
+namespace korvane {
+
+class XpadBytes {
+public:
+    // frame: the whole frame (L bytes); origin: position of X-PAD byte 0.
+    constexpr XpadBytes(ByteView frame, size_t origin)
+        : frame_(frame), size_(origin < frame.size() ? origin + 1 : 0) {}
+
+    constexpr size_t size() const { return size_; }
+    constexpr bool contains(size_t first, size_t count) const {
+        return first <= size_ && count <= size_ - first;
+    }
+    // X-PAD byte k, or 0 beyond the frame's first byte.
+    constexpr uint8_t at(size_t k) const { return k < size_ ? frame_.at(size_ - 1 - k) : 0; }
+
+    // Copies X-PAD bytes first to first + count - 1 to out[0..count) when they
+    // all lie inside the frame; else copies nothing and returns false.
+    bool copy(size_t first, size_t count, uint8_t *out) const {
+        if (!contains(first, count)) return false;
+        const size_t top = size_ - 1 - first;
+        for (size_t i = 0; i < count; ++i) out[i] = frame_.at(top - i);
+        return true;
+    }
+
+private:
+    ByteView frame_;
+    size_t size_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,97 @@
+// MSC data groups carried in X-PAD (EN 300 401, 7.4.5.1): a data group length
+// indicator (application type 1) announces the length of the next data group,
+// whose bytes follow in fields of types 12 and 13. The indicator is 4 bytes:
+// in variable X-PAD one field holds it; in short X-PAD bytes 0-2 follow the
+// contents indicator and byte 3 opens the next, CI-less, field (7.4.5.1.3).
+#include <algorithm>
+#include <cstring>
+
+#include "common/alloc.h"
+#include "common/byte_view.h"
+#include "xpad/xpad.h"
+
+dgli_t xpad_dgli;
+uint16_t crc_computed;
+xpad_dg_t xpad_dg;
+
+korvane::seam::dg_spy_t korvane::seam::dg_spy = nullptr;
+
+namespace {
+
+korvane::ByteView dg_field(int32_t length, const uint8_t *data) {
+    return korvane::ByteView(data, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+// Indicator bytes 0 and 1: two reserved bits and the 14-bit length.
+void dg_read_length(korvane::ByteView field) {
+    xpad_dgli.rfa = field.at(0) >> 6;
+    xpad_dgli.group_length = static_cast<uint16_t>(((field.at(0) & 0x3F) << 8) | field.at(1));
+    const uint8_t covered[2] = {field.at(0), field.at(1)};
+    crc_computed = static_cast<uint16_t>(crc_16_calc(covered, 16));
+}
+
+// One buffer of exactly the announced size; without it nothing is under way.
+void dg_start() {
+    korvane::mem_free(xpad_dg.dg_buffer);
+    xpad_dg = xpad_dg_t{};
+    auto *buffer = static_cast<uint8_t *>(korvane::mem_alloc(xpad_dgli.group_length));
+    if (buffer != nullptr) {
+        xpad_dg.dg_buffer = buffer;
+        xpad_dg.dg_size = xpad_dgli.group_length;
+    }
+    crc_computed = 0;
+}
+
+void dg_decide() {
+    if (xpad_dgli.crc_field == crc_computed && xpad_dgli.group_length != 0) {
+        dg_start();
+    } else {
+        xpad_dg_reset();
+    }
+}
+
+}  // namespace
+
+void xpad_dg_length_indicator(int32_t length, const uint8_t *data, int mode) {
+    const korvane::ByteView field = dg_field(length, data);
+    switch (mode) {
+    case DGLI_WHOLE:
+        // A whole indicator fills its field exactly.
+        if (length != 4) return;
+        dg_read_length(field);
+        xpad_dgli.crc_field = static_cast<uint16_t>((field.at(2) << 8) | field.at(3));
+        dg_decide();
+        break;
+    case DGLI_HEAD:
+        // The CRC's low byte comes with the next field: no decision yet.
+        dg_read_length(field);
+        xpad_dgli.crc_field = static_cast<uint16_t>(field.at(2) << 8);
+        break;
+    case DGLI_TAIL:
+        xpad_dgli.crc_field = static_cast<uint16_t>(xpad_dgli.crc_field | field.at(0));
+        dg_decide();
+        break;
+    default:
+        break;
+    }
+}
+
+void xpad_dg_append(int32_t length, const uint8_t *data) {
+    if (xpad_dg.dg_size == 0) return;
+    const korvane::ByteView field = dg_field(length, data);
+    // Bytes beyond the announced end are dropped; they start nothing.
+    const size_t room = static_cast<size_t>(xpad_dg.dg_size - xpad_dg.dg_offset);
+    const size_t take = std::min(field.size(), room);
+    if (take > 0) std::memcpy(xpad_dg.dg_buffer + xpad_dg.dg_offset, field.data(), take);
+    xpad_dg.dg_offset += static_cast<int32_t>(take);
+    if (xpad_dg.dg_offset < xpad_dg.dg_size) return;
+    if (korvane::seam::dg_spy != nullptr) korvane::seam::dg_spy(xpad_dg.dg_buffer, xpad_dg.dg_size);
+    dg_decoder(xpad_dg.dg_buffer, xpad_dg.dg_size);
+    xpad_dg_reset();
+}
+
+void xpad_dg_reset() {
+    korvane::mem_free(xpad_dg.dg_buffer);
+    xpad_dg = xpad_dg_t{};
+    xpad_dgli = dgli_t{};
+}

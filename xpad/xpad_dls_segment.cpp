@@ -1,0 +1,93 @@
+// Dynamic label segments (EN 300 401, 7.4.5.2) and the label they build:
+// first, intermediate, last or only segment, with segment numbers checked and
+// at most 129 label bytes.
+#include <cstring>
+
+#include "common/byte_view.h"
+#include "xpad/xpad.h"
+
+dls_segment_t xpad_dls_segment;
+dls_label_t xpad_dls_label;
+
+namespace {
+
+enum : int32_t { kIntermediate = 0, kLast = 1, kFirst = 2, kOnly = 3 };
+
+// The bound on label_length + L: a label holds at most 129 bytes.
+constexpr int32_t kLabelBound = 128;
+
+unsigned dls_crc_fold(unsigned crc, uint8_t byte) { return crc_16_step(crc, &byte, 1); }
+
+void dls_append(const dls_segment_t &seg, dls_label_t &label) {
+    const int32_t count = seg.length_code + 1;
+    std::memcpy(label.label + label.label_length, seg.seg_data, static_cast<size_t>(count));
+    label.label_length += count;
+}
+
+}  // namespace
+
+void xpad_dls_decode_segment(const uint8_t *segment, int32_t available) {
+    const korvane::ByteView bytes(segment, available > 0 ? static_cast<size_t>(available) : 0);
+    dls_segment_t &seg = xpad_dls_segment;
+    const uint8_t byte0 = bytes.at(0);
+    const uint8_t byte1 = bytes.at(1);
+    seg.toggle = byte0 >> 7;
+    seg.first_last = (byte0 >> 5) & 0x3;
+    seg.command_flag = (byte0 >> 4) & 0x1;
+    seg.length_code = byte0 & 0x0F;
+    seg.charset_segnum = byte1 >> 4;
+
+    // Between prefix and CRC: the characters, or a command's data bytes.
+    const size_t size = static_cast<size_t>(xpad_dls_segment_size(byte0, byte1));
+    unsigned crc = dls_crc_fold(dls_crc_fold(0, byte0), byte1);
+    for (size_t i = 2; i + 2 < size; ++i) {
+        const uint8_t b = bytes.at(i);
+        if (seg.command_flag == 0) seg.seg_data[i - 2] = b;
+        crc = dls_crc_fold(crc, b);
+    }
+    const unsigned received = (static_cast<unsigned>(bytes.at(size - 2)) << 8) | bytes.at(size - 1);
+    if (received != crc) {
+        xpad_dls_reset();
+        return;
+    }
+    // Commands (clear display, DL Plus) do not touch the label.
+    if (seg.command_flag != 0) return;
+
+    dls_label_t &label = xpad_dls_label;
+    switch (seg.first_last) {
+    case kFirst:
+        label.charset = seg.charset_segnum;
+        label.label_length = 0;
+        dls_append(seg, label);
+        label.next_segment = 1;
+        break;
+    case kIntermediate:
+    case kLast:
+        if (seg.charset_segnum != label.next_segment) return;
+        if (label.label_length + seg.length_code > kLabelBound) {
+            xpad_dls_reset();
+            return;
+        }
+        dls_append(seg, label);
+        if (seg.first_last == kIntermediate) {
+            ++label.next_segment;
+        } else {
+            xpad_dls_deliver(label);
+        }
+        break;
+    case kOnly:
+        label.charset = seg.charset_segnum;
+        label.label_length = 0;
+        dls_append(seg, label);
+        xpad_dls_deliver(label);
+        break;
+    default:
+        break;
+    }
+}
+
+void xpad_dls_reset() {
+    xpad_dls_segment = dls_segment_t{};
+    xpad_dls_label = dls_label_t{};
+    xpad_dls_assembly = xpad_dls_assembly_t{};
+}
