@@ -39,13 +39,17 @@ public:
     void set_frame(size_t t) { frame_ = t; }
 
     std::optional<PadItem> next() {
-        if (queue_.empty()) queue_label();
-        if (queue_.empty()) queue_data_group();
+        if (queue_.empty() && !closing_) queue_label();
+        if (queue_.empty() && !closing_) queue_data_group();
         if (queue_.empty()) return std::nullopt;
         PadItem item = std::move(queue_.front());
         queue_.pop_front();
         return item;
     }
+
+    // From now on only what is queued goes out.
+    void close() { closing_ = true; }
+    bool idle() const { return queue_.empty(); }
 
     // Every label held for its time and every slide sent once.
     bool all_sent_once() const {
@@ -64,7 +68,11 @@ private:
         // Cycling through one label would only resend it.
         const bool more = labels_started_ == 0 || (cycle_ ? n > 1 : labels_started_ < n);
         const bool changed = due_next && more;
-        if (!changed && frame_ - last_label_frame_ < repeat_frames_) return;
+        // A repeat waits its time, and while a slide is under way it lets at
+        // least one data group go first, so that neither starves the other.
+        if (!changed && (frame_ - last_label_frame_ < repeat_frames_ || (slide_pending() && !data_group_sent_)))
+            return;
+        data_group_sent_ = false;
         if (changed) {
             // A new message gets the other toggle value, and is preceded by a
             // clear display command with its own toggle (EN 300 401, 7.4.5.2).
@@ -98,14 +106,23 @@ private:
         if (slide_groups_.empty()) return;
         std::vector<uint8_t> dg = std::move(slide_groups_.front());
         slide_groups_.pop_front();
+        data_group_sent_ = true;
         queue_.push_back(pad_item_dgli(pad_dgli(dg.size())));
         queue_.push_back(pad_item_mot(std::move(dg)));
         ++stats_.data_groups;
     }
 
+    bool slide_pending() const {
+        const size_t n = plan_.slides.size();
+        return !slide_groups_.empty() ||
+               (n > 0 && (cycle_ || next_slide_ < n) && frame_ >= next_slide_ * interval_frames_);
+    }
+
     const BuildStreamPlan &plan_;
     BuildStreamStats &stats_;
     bool cycle_;
+    bool closing_ = false;
+    bool data_group_sent_ = false;
     size_t hold_frames_ = 1, repeat_frames_ = 1, interval_frames_ = 1;
     size_t frame_ = 0;
     std::deque<PadItem> queue_;
@@ -146,13 +163,18 @@ bool build_stream(const BuildStreamPlan &plan, const std::function<bool(const st
     stats = BuildStreamStats{};
     Schedule schedule(plan, stats);
     XpadPacker packer(plan.xpad_kind, plan.xpad_size, [&schedule] { return schedule.next(); });
-    const size_t limit =
-        plan.duration_s ? to_frames(*plan.duration_s, mp2_frame_ms(plan.format)) : static_cast<size_t>(-1);
+    // Without a duration the stream ends once everything went out; ten hours
+    // is far beyond any plan and only guards against a schedule that stalls.
+    const size_t limit = to_frames(plan.duration_s ? *plan.duration_s : 36000.0, mp2_frame_ms(plan.format));
     std::vector<uint8_t> chunk;
     constexpr size_t kFramesPerChunk = 256;
     for (size_t t = 0; t < limit; ++t) {
         schedule.set_frame(t);
-        if (!plan.duration_s && t > 0 && schedule.all_sent_once() && !packer.busy()) break;
+        if (!plan.duration_s && t > 0 && schedule.all_sent_once()) {
+            // Finish the label transmission under way, then stop.
+            schedule.close();
+            if (schedule.idle() && !packer.busy()) break;
+        }
         const FramePad pad = packer.next_frame();
         mp2_write_frame(plan.format, pad.xpad, mp2_fpad_byte0(pad.xpad_indicator), mp2_fpad_byte1(pad.ci_flag), chunk);
         ++stats.frames;
@@ -161,7 +183,9 @@ bool build_stream(const BuildStreamPlan &plan, const std::function<bool(const st
             chunk.clear();
         }
     }
-    return chunk.empty() || sink(chunk);
+    if (!chunk.empty() && !sink(chunk)) return false;
+    stats.finished = plan.duration_s.has_value() || schedule.all_sent_once();
+    return true;
 }
 
 }  // namespace korvane::tool

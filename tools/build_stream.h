@@ -40,6 +40,7 @@ struct BuildStreamStats {
     size_t label_transmissions = 0;
     size_t slides_started = 0;
     size_t data_groups = 0;
+    bool finished = false;  // everything planned went out
 };
 
 // Why the plan cannot be built (bad combination of rate, bit rate, mode and

@@ -130,6 +130,7 @@ int run(const Options &o, bool duration_given) {
     std::FILE *raw = file.release();
     const bool closed = to_stdout ? std::fflush(raw) == 0 : std::fclose(raw) == 0;
     if (!ok || !closed) return fail(kExitFile, "cannot write " + o.output);
+    if (!stats.finished) return fail(kExitFile, "the labels and slides did not all go out within ten hours");
 
     const double seconds = static_cast<double>(stats.frames) * mp2_frame_ms(plan.format) / 1000.0;
     std::fprintf(stderr,

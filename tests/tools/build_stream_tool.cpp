@@ -13,12 +13,25 @@
 
 namespace korvane::test::build_stream {
 
+namespace {
+// Folders made by this process, removed when it ends.
+struct ScratchFolders {
+    std::vector<std::filesystem::path> paths;
+    ~ScratchFolders() {
+        std::error_code ec;
+        for (const auto &p : paths) std::filesystem::remove_all(p, ec);
+    }
+};
+ScratchFolders g_scratch;
+}  // namespace
+
 std::string scratch_dir(const std::string &name) {
     // Tests run in parallel processes: the process id keeps their folders apart.
     const auto dir = std::filesystem::path(::testing::TempDir()) /
                      ("korvane-build-stream-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    g_scratch.paths.push_back(dir);
     return dir.string();
 }
 
@@ -47,7 +60,8 @@ ToolRun run_build_stream(const std::vector<std::string> &args) {
 #ifdef KORVANE_TOOL
     static int counter = 0;
     const std::string err_path = scratch_dir("stderr") + "/err" + std::to_string(++counter) + ".txt";
-    std::string cmd = quote(KORVANE_TOOL) + " build-stream";
+    // A tool that never ends must not outlive the test (nor fill the disk).
+    std::string cmd = "timeout 120 " + quote(KORVANE_TOOL) + " build-stream";
     for (const auto &a : args) cmd += " " + quote(a);
     cmd += " 2>" + quote(err_path);
     const int status = std::system(cmd.c_str());
