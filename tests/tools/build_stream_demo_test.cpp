@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "build_stream_library.h"
 #include "build_stream_pad_reader.h"
 #include "build_stream_tool.h"
 
@@ -53,6 +54,18 @@ TEST(BuildStreamDemo, DemoCarriesTheExampleLabelsAndSlides) {
         const std::vector<uint8_t> name(r.objects[i].content_name.begin() + 1, r.objects[i].content_name.end());
         EXPECT_EQ(std::string(name.begin(), name.end()), kSlides[i]);
     }
+}
+
+TEST(BuildStreamDemo, LibraryDecodesTheDemo) {
+    const Received got = decode_with_library(read_file(kExamples + "/demo.mp2"));
+    const auto labels = example_labels();
+    ASSERT_EQ(got.labels.size(), labels.size());
+    for (size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(got.labels[i].first, 15);
+        EXPECT_EQ(got.labels[i].second, labels[i]);
+    }
+    ASSERT_EQ(got.slides.size(), kSlides.size());
+    for (size_t i = 0; i < kSlides.size(); ++i) EXPECT_EQ(got.slides[i], read_file(kExamples + "/" + kSlides[i]));
 }
 
 }  // namespace

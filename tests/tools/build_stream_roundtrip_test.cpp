@@ -6,46 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "build_stream_pad_reader.h"
+#include "build_stream_library.h"
 #include "build_stream_tool.h"
-#include "korvane.h"
 
 namespace korvane::test::build_stream {
 namespace {
-
-struct Received {
-    std::vector<std::pair<int, std::vector<uint8_t>>> labels;  // charset, bytes
-    std::vector<std::vector<uint8_t>> slides;
-};
-Received g_received;
-
-int on_pad(int event, int, int charset, int length, uint8_t *data) {
-    if (event == RESPONSE_DLS) g_received.labels.push_back({charset, std::vector<uint8_t>(data, data + length)});
-    return 0;
-}
-
-int on_mot(int event, int, int, int length, uint8_t *data) {
-    if (event == RESPONSE_MOT_OBJECT) g_received.slides.emplace_back(data, data + length);
-    return 0;
-}
-
-// Each frame goes in from a buffer of exactly its length, so that the
-// sanitizer build catches any read beyond it.
-Received decode_with_library(const std::vector<uint8_t> &stream) {
-    const StreamReport r = read_stream(stream);
-    EXPECT_TRUE(r.faults.empty()) << r.faults.front();
-    g_received = {};
-    audio_pad_init(on_pad);
-    mot_decoder_init(on_mot);
-    for (const FrameInfo &f : r.frames) {
-        std::vector<uint8_t> frame(stream.begin() + static_cast<std::ptrdiff_t>(f.offset),
-                                   stream.begin() + static_cast<std::ptrdiff_t>(f.offset + f.length));
-        audio_gethering_pad(frame.data());
-    }
-    audio_pad_exit();
-    mot_decoder_exit();
-    return g_received;
-}
 
 struct RoundTrip {
     const char *rate;

@@ -63,11 +63,13 @@ ToolRun run_build_stream(const std::vector<std::string> &args) {
     // A tool that never ends must not outlive the test (nor fill the disk).
     std::string cmd = "timeout 120 " + quote(KORVANE_TOOL) + " build-stream";
     for (const auto &a : args) cmd += " " + quote(a);
-    cmd += " 2>" + quote(err_path);
+    const std::string out_path = err_path + ".out";
+    cmd += " 2>" + quote(err_path) + " >" + quote(out_path);
     const int status = std::system(cmd.c_str());
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     const auto err = read_file(err_path);
     run.err.assign(err.begin(), err.end());
+    run.out = read_file(out_path);
 #else
     (void)args;
     ADD_FAILURE() << "built without the korvane tool";

@@ -10,7 +10,8 @@ namespace korvane::test::build_stream {
 
 struct ToolRun {
     int exit_code = -1;
-    std::string err;  // standard error
+    std::string err;           // standard error
+    std::vector<uint8_t> out;  // standard output
 };
 
 // A fresh folder for one test.
