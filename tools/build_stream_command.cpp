@@ -160,7 +160,7 @@ CommandRunner add_build_stream_command(CLI::App &app) {
     cmd->add_option("--xpad-size", options->xpad_size, "Variable X-PAD bytes per frame, CI list included")
         ->default_val(32);
     cmd->add_option("--labels", options->labels_file, "Text file, one dynamic label per line (UTF-8)");
-    cmd->add_option("--label-hold", options->label_hold, "Seconds each label is held")
+    cmd->add_option("--label-hold", options->label_hold, "Seconds each label is held, from its first transmission")
         ->check(CLI::PositiveNumber)
         ->default_val(8.0);
     cmd->add_option("--charset", options->charset, "Label character set: utf-8 (15) or ebu-latin (0)")
