@@ -1,4 +1,82 @@
-#include "korvane.h"
+// MOT decoder: reassembles MOT headers (data group type 3) and bodies (type 4)
+// from their segments (EN 301 234, 5.1) and hands complete ones on.
+#include "mot/mot_decoder.h"
 
-// Placeholder until the MOT decoder lands.
-extern "C" void mot_decoder(const uint8_t *, const dg_info_t *) {}
+#include "common/alloc.h"
+#include "common/byte_view.h"
+#include "mot/mot_header.h"
+#include "mot/mot_object_table.h"
+#include "mot/mot_segment_store.h"
+
+using korvane::ByteView;
+
+namespace {
+
+constexpr int kMotHeaderGroup = 3;  // EN 301 234, 5.1.2
+constexpr int kMotBodyGroup = 4;    // EN 301 234, 5.1.4
+
+mot_session_t *mot_find_session(ordered_list_t *list, uint16_t transport_id) {
+    return reinterpret_cast<mot_session_t *>(mot_search_session(list, transport_id));
+}
+
+// State after a stored segment; true when the completion test is due.
+bool mot_advance_state(mot_session_t &session, bool last) {
+    if (last) {
+        session.state = MOT_SESSION_LAST_SEEN;
+        return true;
+    }
+    switch (session.state) {
+    case MOT_SESSION_LAST_SEEN: return true;  // a missing segment may just have come
+    case MOT_SESSION_NEW: session.state = MOT_SESSION_RECEIVING; return false;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+mot_session_t *mot_store_segment(ordered_list_t *list, uint16_t transport_id, uint16_t segment_number,
+                                 uint16_t length, const uint8_t *bytes) {
+    mot_add_object_mngr_list(transport_id);
+    mot_session_t *session = mot_find_session(list, transport_id);
+    if (session == nullptr) {
+        mot_insert_element(list, transport_id);
+        session = mot_find_session(list, transport_id);
+        if (session == nullptr) return nullptr;
+    }
+    if (!mot_put_segment(session, segment_number, bytes, length).stored) return nullptr;
+    return session;
+}
+
+extern "C" void mot_decoder(const uint8_t *data_field, const dg_info_t *info) {
+    if (!mot_table_ready() || data_field == nullptr || info == nullptr) return;
+    // Segmentation header (EN 301 234, 5.1.1): repetition count, segment size.
+    // dg_decoder has checked that the segment lies inside the data field.
+    const ByteView head(data_field, 2);
+    const auto size = static_cast<uint16_t>((head.at(0) & 0x1F) << 8 | head.at(1));
+    if (size == 0) return;
+    const ByteView segment = ByteView(data_field, 2u + size).sub(2);
+
+    const bool is_body = info->header.type == kMotBodyGroup;
+    if (!is_body && info->header.type != kMotHeaderGroup) return;
+    ordered_list_t *list = is_body ? &body_list : &header_list;
+    const uint16_t transport_id = info->session.transport_id;
+
+    mot_session_t *session = mot_store_segment(list, transport_id, info->session.segment_number, size,
+                                               segment.data());
+    if (session == nullptr) return;
+    if (!mot_advance_state(*session, info->session.last_flag == 1)) return;
+    if (mot_check_session(session) != 1) return;
+
+    const uint32_t total = session->total_size;
+    auto *joined = static_cast<uint8_t *>(korvane::mem_alloc(total));
+    // Without a join buffer the session stays LAST_SEEN and is joined at the
+    // next segment of its series.
+    if (joined == nullptr) return;
+    session->state = MOT_SESSION_JOINED;
+    mot_concat_segments(session, joined);
+    if (is_body)
+        mot_store_body(joined, total, transport_id);
+    else
+        mot_decode_header(ByteView(joined, total), transport_id);
+    korvane::mem_free(joined);
+}

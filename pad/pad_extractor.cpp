@@ -1,6 +1,7 @@
 // PAD at the end of a DAB audio frame (EN 300 401, 7.4): F-PAD in the last two
 // bytes, X-PAD in front of the ScF-CRC. Every X-PAD data field is copied into
-// audio_property in X-PAD order and handed on from there.
+// audio_property in X-PAD order and handed on from there (only the fifth
+// piece of a continued full-size X-PAD does not fit and has its own storage).
 #include <array>
 #include <cstring>
 
@@ -24,10 +25,21 @@ constexpr size_t kShortDataPosition = offsetof(audio_property_t, ci) + 1;
 static_assert(kShortDataPosition + 4 <= offsetof(audio_property_t, ci) + sizeof(xpad_ci_t),
               "short X-PAD data stays in record 0");
 
-// The fifth piece of a continued 196-byte X-PAD: records 0 to 3 take 192.
+// The fifth piece of a continued 196-byte X-PAD: records 0 to 3 take 192,
+// so it is 4 bytes long and the zeros behind it in this storage stay.
 xpad_ci_t xpad_overflow_piece;
 
 uint8_t *property_bytes() { return reinterpret_cast<uint8_t *>(&audio_property); }
+
+// Runs for every frame. In blocks of 63 bytes the compiler clears with a few
+// vector stores; a single memset of 252 bytes becomes a string instruction
+// whose start-up alone costs more than the rest of a frame without X-PAD.
+void clear_property() {
+    constexpr size_t kBlock = 63;
+    static_assert(sizeof(audio_property_t) % kBlock == 0, "whole blocks");
+    uint8_t *const bytes = property_bytes();
+    for (size_t at = 0; at < sizeof(audio_property_t); at += kBlock) std::memset(&bytes[at], 0, kBlock);
+}
 
 // Short X-PAD: four bytes (7.4.2.1). With CI: CI byte at position 12, three
 // data bytes at 13 to 15. Without: four data bytes at 13 to 16.
@@ -79,7 +91,6 @@ void read_continuation(const XpadBytes &xpad, const xpad_continuation_t &previou
     size_t piece = 0;
     for (size_t k = 0; k < total; k += kSubfieldBytes, ++piece) {
         const size_t n = total - k < kSubfieldBytes ? total - k : kSubfieldBytes;
-        if (piece >= 4) xpad_overflow_piece = xpad_ci_t{};
         xpad_ci_t &record = piece < 4 ? audio_property.ci[piece] : xpad_overflow_piece;
         record.app_type = type;
         xpad.copy(k, n, record.subfield);
@@ -88,10 +99,21 @@ void read_continuation(const XpadBytes &xpad, const xpad_continuation_t &previou
     xpad_continuation = previous;
 }
 
+// Kept out of line so that a frame without X-PAD takes the short way.
+[[gnu::noinline]] void read_xpad(const XpadBytes &xpad, const xpad_continuation_t &previous) {
+    const bool ci_flag = audio_property.ci_flag != 0;
+    if (audio_property.xpad_indicator == 1)
+        read_short(xpad, ci_flag);
+    else if (ci_flag)
+        read_ci_list(xpad);
+    else
+        read_continuation(xpad, previous);
+}
+
 }  // namespace
 
 extern "C" void audio_gethering_pad(const uint8_t *frame) {
-    std::memset(&audio_property, 0, sizeof audio_property);
+    clear_property();
     // Only the frame just before may be continued; anything but a variable
     // size X-PAD read in full leaves nothing to continue.
     const xpad_continuation_t previous = xpad_continuation;
@@ -118,13 +140,6 @@ extern "C" void audio_gethering_pad(const uint8_t *frame) {
     audio_property.xpad_indicator = (fpad_l1 >> 4) & 3;
     audio_property.ci_flag = (whole.at(whole.size() - 1) >> 1) & 1;
 
-    const XpadBytes xpad(whole, static_cast<size_t>(length - 3 - scf_crc));
-    if (audio_property.xpad_indicator == 1) {
-        read_short(xpad, audio_property.ci_flag != 0);
-    } else if (audio_property.xpad_indicator == 2) {
-        if (audio_property.ci_flag != 0)
-            read_ci_list(xpad);
-        else
-            read_continuation(xpad, previous);
-    }
+    if (audio_property.xpad_indicator == 1 || audio_property.xpad_indicator == 2)
+        read_xpad(XpadBytes(whole, static_cast<size_t>(length - 3 - scf_crc)), previous);
 }

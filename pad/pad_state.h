@@ -12,7 +12,7 @@ extern int32_t xpad_last_app_type;
 // that continues the last subfield of the frame just before, and is exactly
 // as long as that frame's whole X-PAD, CI list included (EN 300 401, 7.4.2.2).
 struct xpad_continuation_t {
-    int32_t length;    // X-PAD bytes of the previous frame, 5 to 196
+    int32_t length;    // X-PAD bytes of the previous frame, 6 to 196
     uint32_t app_type; // its last subfield's type; 0: nothing to continue
 };
 extern xpad_continuation_t xpad_continuation;

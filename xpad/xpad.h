@@ -33,8 +33,9 @@ struct xpad_dls_assembly_t {
 void xpad_dls_start(int32_t length, const uint8_t *data);
 // Type 3 field: continues the segment under way, if any.
 void xpad_dls_continue(int32_t length, const uint8_t *data);
-// Decodes one complete segment of size bytes (size from xpad_dls_segment_size).
-void xpad_dls_decode_segment(const uint8_t *segment, int32_t size);
+// Decodes one segment from its first byte; of the segment's bytes, those at
+// or beyond available read as zero.
+void xpad_dls_decode_segment(const uint8_t *segment, int32_t available);
 // Whole length of a segment from its two prefix bytes: L + 5 for a message,
 // (field 3) + 5 for a DL Plus command, 4 for any other command.
 int32_t xpad_dls_segment_size(uint8_t byte0, uint8_t byte1);

@@ -135,3 +135,38 @@ public:
 private:
     std::deque<PlainItem> items_;
 };
+
+constexpr uint32_t kAscBefore = ORDER_ASCENDING | INSERT_BEFORE_EQUAL;   // 0x1001
+constexpr uint32_t kAscAfter = ORDER_ASCENDING | INSERT_AFTER_EQUAL;     // 0x2001
+constexpr uint32_t kDescBefore = ORDER_DESCENDING | INSERT_BEFORE_EQUAL; // 0x1002
+constexpr uint32_t kDescAfter = ORDER_DESCENDING | INSERT_AFTER_EQUAL;   // 0x2002
+
+inline ordered_list_t make_list(uint32_t mode)
+{
+    ordered_list_t list;
+    ordered_list_init(&list, mode & 0x0FFF, mode & 0xF000);
+    return list;
+}
+
+// Links the keys in the given order without comparing them, items numbered
+// from first_id.
+inline std::vector<Item *> link_unsorted(ordered_list_t &list, ItemPool &pool, const std::vector<uint32_t> &keys,
+                                         int first_id = 0)
+{
+    std::vector<Item *> items;
+    for (uint32_t key : keys) {
+        Item *item = pool.make(first_id + static_cast<int>(items.size()));
+        item->link.key = key;
+        if (list.count == 0) {
+            item->link.next = nullptr;
+            item->link.prev = nullptr;
+            list.first = list.last = &item->link;
+            list.count = 1;
+        } else {
+            ordered_list_push_after(&list, &item->link, list.last);
+        }
+        items.push_back(item);
+    }
+    EXPECT_TRUE(ordered_list_sound(list));
+    return items;
+}

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,18 +10,6 @@
 #include "list_checks.h"
 
 namespace {
-
-constexpr uint32_t kAscBefore = ORDER_ASCENDING | INSERT_BEFORE_EQUAL;   // 0x1001
-constexpr uint32_t kAscAfter = ORDER_ASCENDING | INSERT_AFTER_EQUAL;     // 0x2001
-constexpr uint32_t kDescBefore = ORDER_DESCENDING | INSERT_BEFORE_EQUAL; // 0x1002
-constexpr uint32_t kDescAfter = ORDER_DESCENDING | INSERT_AFTER_EQUAL;   // 0x2002
-
-ordered_list_t make_list(uint32_t mode)
-{
-    ordered_list_t list;
-    ordered_list_init(&list, mode & 0x0FFF, mode & 0xF000);
-    return list;
-}
 
 // Pushes the keys in turn, items numbered from 0, checking the list after each.
 std::vector<Item *> push_keys(ordered_list_t &list, ItemPool &pool, const std::vector<uint32_t> &keys)
@@ -31,27 +21,6 @@ std::vector<Item *> push_keys(ordered_list_t &list, ItemPool &pool, const std::v
         EXPECT_EQ(ordered_list_push(&list, &item->link, key), &list);
         EXPECT_TRUE(ordered_list_sound(list));
     }
-    return items;
-}
-
-// Links the keys in the given order without sorting, items numbered from 0.
-std::vector<Item *> link_unsorted(ordered_list_t &list, ItemPool &pool, const std::vector<uint32_t> &keys)
-{
-    std::vector<Item *> items;
-    for (uint32_t key : keys) {
-        Item *item = pool.make(static_cast<int>(items.size()));
-        item->link.key = key;
-        if (list.count == 0) {
-            item->link.next = nullptr;
-            item->link.prev = nullptr;
-            list.first = list.last = &item->link;
-            list.count = 1;
-        } else {
-            ordered_list_push_after(&list, &item->link, list.last);
-        }
-        items.push_back(item);
-    }
-    EXPECT_TRUE(ordered_list_sound(list));
     return items;
 }
 
@@ -315,6 +284,55 @@ TEST(OrderedListSearch, FindsFirstMatchInListOrder)
     calls = 0;
     EXPECT_EQ(ordered_list_linear_search(&empty, count_calls, &calls), nullptr);
     EXPECT_EQ(calls, 0) << "not called on an empty list";
+}
+
+} // namespace
+
+namespace {
+
+// Random pushes and removals against a vector kept with lower_bound (new node
+// ahead of equal keys) or upper_bound (behind them) in the mode's direction.
+TEST(OrderedListRandom, PushAndRemoveMatchBoundInsertion)
+{
+    static const uint32_t kModes[] = {kAscBefore, kAscAfter, kDescBefore, kDescAfter};
+    std::mt19937 rng(1234);
+    for (uint32_t mode : kModes) {
+        SCOPED_TRACE(mode);
+        const bool descending = (mode & ORDER_DESCENDING) != 0;
+        const bool behind_equal = (mode & INSERT_AFTER_EQUAL) != 0;
+        const auto before = [descending](const Item *x, const Item *y) {
+            return descending ? x->link.key > y->link.key : x->link.key < y->link.key;
+        };
+        ItemPool pool;
+        ordered_list_t list = make_list(mode);
+        std::vector<Item *> model;
+        for (int step = 0; step < 5000; ++step) {
+            const unsigned op = rng() % 6;
+            if (op < 3 || model.empty()) {
+                Item *item = pool.make(step);
+                const uint32_t key = rng() % 2 == 0 ? rng() % 8 : static_cast<uint32_t>(rng());
+                ordered_list_push(&list, &item->link, key);
+                const auto pos = behind_equal ? std::upper_bound(model.begin(), model.end(), item, before)
+                                              : std::lower_bound(model.begin(), model.end(), item, before);
+                model.insert(pos, item);
+            } else if (op == 3) {
+                ASSERT_EQ(ordered_list_pop_back(&list), &model.back()->link);
+                model.pop_back();
+            } else if (op == 4) {
+                ASSERT_EQ(ordered_list_pop_front(&list), &model.front()->link);
+                model.erase(model.begin());
+            } else {
+                const auto at = model.begin() + static_cast<std::ptrdiff_t>(rng() % model.size());
+                ordered_list_pop_item(&list, &(*at)->link);
+                model.erase(at);
+            }
+            ASSERT_TRUE(ordered_list_sound(list)) << "step " << step;
+            std::vector<int> expected;
+            for (const Item *item : model)
+                expected.push_back(item->id);
+            ASSERT_EQ(ids_of(list), expected) << "step " << step;
+        }
+    }
 }
 
 } // namespace
