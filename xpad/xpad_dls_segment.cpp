@@ -37,21 +37,27 @@ void xpad_dls_decode_segment(const uint8_t *segment, int32_t available) {
     seg.charset_segnum = byte1 >> 4;
 
     // Between prefix and CRC: the characters, or a command's data bytes. The
-    // segment is gathered once, zero beyond the bytes given, so that the CRC
-    // runs over it in one call instead of one call per byte.
+    // CRC runs over the segment in one call; a segment given short is first
+    // gathered into a block that reads as zero beyond the bytes given.
     const size_t size = static_cast<size_t>(xpad_dls_segment_size(byte0, byte1));
-    std::array<uint8_t, kDlsSegmentMax> whole{};  // size is at most 20 by its encoding
-    const korvane::ByteView given = bytes.sub(0, size);
-    if (!given.empty()) std::memcpy(whole.data(), given.data(), given.size());
-    if (seg.command_flag == 0) std::memcpy(seg.seg_data, &whole[2], size - 4);
+    std::array<uint8_t, kDlsSegmentMax> gathered;  // size is at most 20 by its encoding
+    korvane::ByteView whole = bytes.sub(0, size);
+    if (whole.size() < size) {
+        gathered.fill(0);
+        if (!whole.empty()) std::memcpy(gathered.data(), whole.data(), whole.size());
+        whole = korvane::ByteView(gathered.data(), size);
+    }
     const unsigned crc = crc_16_step(0, whole.data(), static_cast<uint16_t>(size - 2));
-    const unsigned received = (static_cast<unsigned>(whole[size - 2]) << 8) | whole[size - 1];
+    const unsigned received = (static_cast<unsigned>(whole.at(size - 2)) << 8) | whole.at(size - 1);
     if (received != crc) {
         xpad_dls_reset();
         return;
     }
     // Commands (clear display, DL Plus) do not touch the label.
     if (seg.command_flag != 0) return;
+    // After the CRC: by now the bytes just stored into the field have left the
+    // store buffer, and this wide copy does not stall on them.
+    std::memcpy(seg.seg_data, whole.sub(2, size - 4).data(), size - 4);
 
     dls_label_t &label = xpad_dls_label;
     switch (seg.first_last) {
