@@ -11,6 +11,7 @@
 #include <turbojpeg.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -126,10 +127,19 @@ int on_event(int event, int, int, int length, uint8_t *data) {
     return 0;
 }
 
+// audio_pad_init prints the banner every time: thousands of lines over a run,
+// so standard error is pointed at /dev/null while it runs.
 void reset_decoders() {
     mot_decoder_exit();
     mot_decoder_init(on_event);
+    const int saved = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) ::dup2(null, STDERR_FILENO);
     audio_pad_init(on_event);
+    std::fflush(stderr);
+    if (saved >= 0) ::dup2(saved, STDERR_FILENO);
+    if (saved >= 0) ::close(saved);
+    if (null >= 0) ::close(null);
 }
 
 // What one pass over the stream holds, seen at the data group parser's hand-off
