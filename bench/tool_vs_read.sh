@@ -67,9 +67,9 @@ else
     median() {
         local cmd=$1 i t0 t1
         : >"$work/t"
-        for i in 1 2; do sh -c "$cmd"; done
+        for i in 1 2; do sh -c "$cmd" 2>/dev/null; done
         for ((i = 0; i < runs; i++)); do
-            t0=$(date +%s%N); sh -c "$cmd"; t1=$(date +%s%N)
+            t0=$(date +%s%N); sh -c "$cmd" 2>/dev/null; t1=$(date +%s%N)
             echo $((t1 - t0)) >>"$work/t"
         done
         sort -n "$work/t" | awk '{a[NR] = $1} END {printf "%.6f\n", a[int((NR + 1) / 2)] / 1e9}'
