@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/byte_view.h"
 
@@ -28,8 +29,17 @@ public:
     // all lie inside the frame; else copies nothing and returns false.
     bool copy(size_t first, size_t count, uint8_t *out) const {
         if (!contains(first, count)) return false;
-        const size_t top = size_ - 1 - first;
-        for (size_t i = 0; i < count; ++i) out[i] = frame_.at(top - i);
+        // Checked once for the whole run; then eight bytes at a time, since
+        // swapping the bytes of a word read from memory reverses them.
+        const ByteView run = frame_.sub(size_ - first - count, count);
+        size_t done = 0;
+        for (; count - done >= 8; done += 8) {
+            uint64_t word;
+            std::memcpy(&word, run.sub(count - done - 8, 8).data(), 8);
+            word = __builtin_bswap64(word);
+            std::memcpy(&out[done], &word, 8);
+        }
+        for (; done < count; ++done) out[done] = run.at(count - 1 - done);
         return true;
     }
 

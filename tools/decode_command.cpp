@@ -1,10 +1,334 @@
+// korvane decode: hands every frame of an MP2 stream to the library and
+// reports the labels and slides it delivers.
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "korvane.h"
+#include "tools/charset.h"
 #include "tools/commands.h"
+#include "tools/decode_events.h"
+#include "tools/decode_jpeg.h"
+#include "tools/decode_sha256.h"
+#include "tools/decode_slide_folder.h"
+#include "tools/decode_time.h"
+#include "tools/mp2_framer.h"
+#include "tools/slide_names.h"
 
 namespace korvane::tool {
 
+namespace {
+
+// Exit codes of `korvane decode`; 2 (a bad option) comes from the parser.
+enum : int {
+    kExitOk = 0,
+    kExitInput = 1,   // input missing, unreadable, or a read error
+    kExitNotMp2 = 3,  // no MP2 frame in the first 64 KiB
+    kExitOutput = 4   // output folder, a slide file or standard output not writable
+};
+
+struct DecodeOptions {
+    std::string input;
+    std::string output;
+    bool names = false;
+    bool force = false;
+    bool json = false;
+};
+
+void print_error(const std::string &message) { std::fprintf(stderr, "korvane: %s\n", message.c_str()); }
+
+// Standard output, line by line. A reader that went away (EPIPE) ends the
+// run quietly; any other failure is an error.
+class LineOutput {
+public:
+    bool write(const std::string &line) {
+        if (closed_ || failed_ != 0) return false;
+        errno = 0;
+        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fputc('\n', stdout) == EOF ||
+            std::fflush(stdout) != 0) {
+            if (errno == EPIPE)
+                closed_ = true;
+            else
+                failed_ = errno != 0 ? errno : EIO;
+            return false;
+        }
+        return true;
+    }
+    bool closed() const { return closed_; }
+    int failed() const { return failed_; }
+
+private:
+    bool closed_ = false;
+    int failed_ = 0;
+};
+
+// The progress line on a terminal: percent of the file, frames per second,
+// labels and slides so far.
+class Progress {
+public:
+    Progress(bool enabled, uint64_t total) : enabled_(enabled && total > 0), total_(total) {}
+
+    void update(uint64_t consumed, uint64_t frames, uint64_t labels, uint64_t slides) {
+        if (!enabled_) return;
+        const auto now = Clock::now();
+        if (visible_ && now - last_ < std::chrono::milliseconds(100)) return;
+        last_ = now;
+        const double elapsed = std::chrono::duration<double>(now - start_).count();
+        const double fps = elapsed > 0 ? static_cast<double>(frames) / elapsed : 0;
+        std::fprintf(stderr, "\r\033[K%3u%%  %.0f frames/s  %llu labels  %llu slides",
+                     static_cast<unsigned>(consumed < total_ ? consumed * 100 / total_ : 100), fps, static_cast<unsigned long long>(labels),
+                     static_cast<unsigned long long>(slides));
+        std::fflush(stderr);
+        visible_ = true;
+    }
+    void erase() {
+        if (!visible_) return;
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        visible_ = false;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool enabled_;
+    uint64_t total_;
+    bool visible_ = false;
+    Clock::time_point start_ = Clock::now();
+    Clock::time_point last_;
+};
+
+// One run of the decoder; receives the library's events.
+class DecodeSession {
+public:
+    DecodeSession(const DecodeOptions &options, SlideFolder &folder, LineOutput &out, Progress &progress)
+        : options_(options), folder_(folder), out_(out), progress_(progress) {}
+
+    void at_frame(uint64_t index, uint64_t time_ms) {
+        frame_ = index;
+        time_ms_ = time_ms;
+    }
+
+    void on_event(int event, int arg2, int length, const uint8_t *data) {
+        if (stopped()) return;
+        if (length < 0) length = 0;
+        if (event == RESPONSE_DLS) {
+            // The label lies in dls_buf, of which at most all is read.
+            const size_t bound = data == dls_buf ? sizeof dls_buf : static_cast<size_t>(length);
+            const size_t n = static_cast<size_t>(length) < bound ? static_cast<size_t>(length) : bound;
+            on_label(arg2, ByteSpan(data, n));
+        } else if (event == RESPONSE_MOT_OBJECT) {
+            on_slide(ByteSpan(data, static_cast<size_t>(length)));
+        }
+    }
+
+    bool stopped() const { return out_.closed() || out_.failed() != 0 || !error_.empty(); }
+    const std::string &error() const { return error_; }
+    uint64_t labels() const { return labels_; }
+    uint64_t slides() const { return slides_; }
+
+private:
+    void on_label(int charset, ByteSpan bytes) {
+        LabelEvent label;
+        label.frame = frame_;
+        label.time_ms = time_ms_;
+        label.charset = charset;
+        label.bytes.assign(bytes.data(), bytes.data() + bytes.size());
+        ++labels_;
+        emit(options_.json ? label_json(label) : label_line(label));
+    }
+
+    void on_slide(ByteSpan body) {
+        SlideEvent slide;
+        slide.frame = frame_;
+        slide.time_ms = time_ms_;
+        slide.size = body.size();
+        // The slot that delivered the body holds its transport id and
+        // ContentName.
+        for (const mot_object_t &slot : mot_object_mngr_list) {
+            if (slot.body == nullptr || slot.body != body.data()) continue;
+            slide.transport_id = slot.transport_id;
+            const ByteSpan name(slot.content_name, sizeof slot.content_name);
+            if (name.at(1) != 0) slide.content_name = mot_content_name_text(name);
+            break;
+        }
+        if (folder_.is_open()) {
+            std::string file = options_.names && slide.content_name ? safe_slide_name(*slide.content_name) : "";
+            if (file.empty()) file = default_slide_name(slides_ + 1, slide.transport_id);
+            std::string path;
+            if (!folder_.write(file, body, path, error_)) return;
+            slide.file = path;
+        }
+        slide.sha256 = sha256_hex(body);
+        if (const auto pixels = jpeg_.size(body)) {
+            slide.width = pixels->width;
+            slide.height = pixels->height;
+        }
+        ++slides_;
+        emit(options_.json ? slide_json(slide) : slide_line(slide));
+    }
+
+    void emit(const std::string &line) {
+        progress_.erase();
+        out_.write(line);
+    }
+
+    const DecodeOptions &options_;
+    SlideFolder &folder_;
+    LineOutput &out_;
+    Progress &progress_;
+    JpegProbe jpeg_;
+    uint64_t frame_ = 0;
+    uint64_t time_ms_ = 0;
+    uint64_t labels_ = 0;
+    uint64_t slides_ = 0;
+    std::string error_;
+};
+
+// The library's callbacks carry no context: the session of the run.
+DecodeSession *g_session = nullptr;
+
+int on_library_event(int event, int, int arg2, int length, uint8_t *data) {
+    if (g_session != nullptr) g_session->on_event(event, arg2, length, data);
+    return 0;
+}
+
+long read_fd(int fd, uint8_t *buf, size_t n) {
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, n);
+        if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+    }
+}
+
+int run_decode(const DecodeOptions &options) {
+    // A closed standard output shows as EPIPE on write, not as a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+
+    const bool from_stdin = options.input == "-";
+    const std::string input_name = from_stdin ? std::string("standard input") : "'" + options.input + "'";
+    int fd = STDIN_FILENO;
+    if (!from_stdin) {
+        fd = ::open(options.input.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            print_error("cannot open " + input_name + ": " + std::strerror(errno));
+            return kExitInput;
+        }
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        print_error("cannot read " + input_name + ": " + std::strerror(EISDIR));
+        if (!from_stdin) ::close(fd);
+        return kExitInput;
+    }
+    const bool regular = S_ISREG(st.st_mode);
+
+    SlideFolder folder;
+    std::string error;
+    if (!options.output.empty() && !folder.open(options.output, options.force, error)) {
+        print_error(error);
+        if (!from_stdin) ::close(fd);
+        return kExitOutput;
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    LineOutput out;
+    Progress progress(regular && ::isatty(STDERR_FILENO) == 1, regular ? static_cast<uint64_t>(st.st_size) : 0);
+    DecodeSession session(options, folder, out, progress);
+    // A regular file is mapped and its frames are read in place; a pipe is
+    // read in large blocks.
+    const size_t file_size = regular && !from_stdin ? static_cast<size_t>(st.st_size) : 0;
+    void *mapped = file_size > 0 ? ::mmap(nullptr, file_size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+    if (mapped != MAP_FAILED) (void)::madvise(mapped, file_size, MADV_SEQUENTIAL);
+    Mp2Framer framer = mapped != MAP_FAILED
+                           ? Mp2Framer(ByteSpan(static_cast<const uint8_t *>(mapped), file_size))
+                           : Mp2Framer([fd](uint8_t *buf, size_t n) { return read_fd(fd, buf, n); });
+
+    g_session = &session;
+    bool library_started = false;
+    uint64_t refused = 0;
+    uint64_t time_ms = 0;
+    FramerStatus status;
+    while ((status = framer.next()) == FramerStatus::Frame) {
+        if (!library_started) {
+            audio_pad_init(on_library_event);
+            mot_decoder_init(on_library_event);
+            library_started = true;
+        }
+        session.at_frame(framer.frames() - 1, time_ms);
+        audio_gethering_pad(framer.frame().data());
+        if (audio_property.frame_length == 0 || audio_property.fpad_type != 0) ++refused;
+        time_ms += frame_duration_ms(framer.header().khz);
+        if (session.stopped()) break;
+        if ((framer.frames() & 63) == 0)
+            progress.update(framer.bytes_consumed(), framer.frames(), session.labels(), session.slides());
+    }
+    progress.erase();
+    if (library_started) {
+        audio_pad_exit();
+        mot_decoder_exit();
+    }
+    g_session = nullptr;
+    const int read_errno = framer.read_errno();
+    if (mapped != MAP_FAILED) ::munmap(mapped, file_size);
+    if (!from_stdin) ::close(fd);
+
+    if (out.closed()) return kExitOk;
+    if (status == FramerStatus::NotMp2 && framer.frames() == 0) {
+        print_error(input_name + ": not an MPEG Audio Layer II stream");
+        return kExitNotMp2;
+    }
+
+    DecodeSummary summary;
+    summary.frames = framer.frames();
+    summary.refused = refused;
+    summary.skipped_bytes = framer.skipped_bytes();
+    summary.labels = session.labels();
+    summary.slides = session.slides();
+    summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (options.json)
+        out.write(summary_json(summary));
+    else
+        std::fprintf(stderr, "korvane: %s\n", summary_line(summary).c_str());
+    if (out.closed()) return kExitOk;
+
+    if (!session.error().empty()) {
+        print_error(session.error());
+        return kExitOutput;
+    }
+    if (out.failed() != 0) {
+        print_error(std::string("cannot write to standard output: ") + std::strerror(out.failed()));
+        return kExitOutput;
+    }
+    if (status == FramerStatus::ReadError) {
+        print_error("cannot read " + input_name + ": " + std::strerror(read_errno));
+        return kExitInput;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
 CommandRunner add_decode_command(CLI::App &app) {
-    app.add_subcommand("decode", "Decode labels and slides from an MP2 stream");
-    return [] { return 1; };
+    auto options = std::make_shared<DecodeOptions>();
+    CLI::App *cmd = app.add_subcommand("decode", "Decode labels and slides from an MP2 stream");
+    cmd->add_option("FILE", options->input, "MPEG Audio Layer II stream, or - for standard input")->required();
+    CLI::Option *output =
+        cmd->add_option("-o,--output", options->output, "Write the slides to this folder (created if missing)");
+    cmd->add_flag("--names", options->names, "Name slide files after their ContentName, made safe")->needs(output);
+    cmd->add_flag("--force", options->force, "Replace existing slide files instead of adding a counter")
+        ->needs(output);
+    cmd->add_flag("--json", options->json, "Print JSON Lines: one object per label and slide, then a summary");
+    cmd->footer("Exit codes: 0 done, 1 input missing or unreadable, 2 bad option, 3 not an MPEG Audio Layer II "
+                "stream, 4 output folder, slide file or standard output not writable.");
+    return [options] { return run_decode(*options); };
 }
 
 }  // namespace korvane::tool

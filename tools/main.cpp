@@ -1,6 +1,7 @@
 // korvane: decode the PAD of recorded or piped DAB audio streams, and build
 // test streams.
 #include <cstdio>
+#include <string>
 
 #include "korvane.h"
 #include "tools/commands.h"
@@ -8,13 +9,18 @@
 int main(int argc, char **argv) {
     CLI::App app{"korvane " KORVANE_VERSION_STRING ": DAB programme-associated data decoder"};
     app.require_subcommand(1);
+    // One line per bad option, like every other error of the tool.
+    app.failure_message([](const CLI::App *, const CLI::Error &e) {
+        return std::string("korvane: ") + e.what() + " (see --help)\n";
+    });
     app.set_version_flag("--version", "korvane " KORVANE_VERSION_STRING);
     auto decode = korvane::tool::add_decode_command(app);
     auto build = korvane::tool::add_build_stream_command(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
-        return app.exit(e);
+        // --help and --version end with 0; every bad option with 2.
+        return app.exit(e) == 0 ? 0 : 2;
     }
     if (app.got_subcommand("decode")) return decode();
     if (app.got_subcommand("build-stream")) return build();

@@ -17,6 +17,16 @@ constexpr uint8_t kDlCommandDlPlus = 0x2;  // TS 102 980, 7.1
 
 void dls_collect(korvane::ByteView field) {
     xpad_dls_assembly_t &a = xpad_dls_assembly;
+    // A segment wholly inside the field that starts it (the usual case) is
+    // decoded where it lies, without a copy.
+    if (a.filled == 0 && field.size() >= 2) {
+        const int32_t whole = xpad_dls_segment_size(field.at(0), field.at(1));
+        if (field.contains(0, static_cast<size_t>(whole))) {
+            a.under_way = 0;
+            xpad_dls_decode_segment(field.data(), whole);
+            return;
+        }
+    }
     size_t pos = 0;
     // The two prefix bytes first: they give the segment's whole length.
     while (a.filled < 2 && pos < field.size()) a.bytes[a.filled++] = field.at(pos++);

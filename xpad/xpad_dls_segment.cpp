@@ -1,6 +1,7 @@
 // Dynamic label segments (EN 300 401, 7.4.5.2) and the label they build:
 // first, intermediate, last or only segment, with segment numbers checked and
 // at most 129 label bytes.
+#include <array>
 #include <cstring>
 
 #include "common/byte_view.h"
@@ -15,8 +16,6 @@ enum : int32_t { kIntermediate = 0, kLast = 1, kFirst = 2, kOnly = 3 };
 
 // The bound on label_length + L: a label holds at most 129 bytes.
 constexpr int32_t kLabelBound = 128;
-
-unsigned dls_crc_fold(unsigned crc, uint8_t byte) { return crc_16_step(crc, &byte, 1); }
 
 void dls_append(const dls_segment_t &seg, dls_label_t &label) {
     const int32_t count = seg.length_code + 1;
@@ -37,21 +36,28 @@ void xpad_dls_decode_segment(const uint8_t *segment, int32_t available) {
     seg.length_code = byte0 & 0x0F;
     seg.charset_segnum = byte1 >> 4;
 
-    // Between prefix and CRC: the characters, or a command's data bytes.
+    // Between prefix and CRC: the characters, or a command's data bytes. The
+    // CRC runs over the segment in one call; a segment given short is first
+    // gathered into a block that reads as zero beyond the bytes given.
     const size_t size = static_cast<size_t>(xpad_dls_segment_size(byte0, byte1));
-    unsigned crc = dls_crc_fold(dls_crc_fold(0, byte0), byte1);
-    for (size_t i = 2; i + 2 < size; ++i) {
-        const uint8_t b = bytes.at(i);
-        if (seg.command_flag == 0) seg.seg_data[i - 2] = b;
-        crc = dls_crc_fold(crc, b);
+    std::array<uint8_t, kDlsSegmentMax> gathered;  // size is at most 20 by its encoding
+    korvane::ByteView whole = bytes.sub(0, size);
+    if (whole.size() < size) {
+        gathered.fill(0);
+        if (!whole.empty()) std::memcpy(gathered.data(), whole.data(), whole.size());
+        whole = korvane::ByteView(gathered.data(), size);
     }
-    const unsigned received = (static_cast<unsigned>(bytes.at(size - 2)) << 8) | bytes.at(size - 1);
+    const unsigned crc = crc_16_step(0, whole.data(), static_cast<uint16_t>(size - 2));
+    const unsigned received = (static_cast<unsigned>(whole.at(size - 2)) << 8) | whole.at(size - 1);
     if (received != crc) {
         xpad_dls_reset();
         return;
     }
     // Commands (clear display, DL Plus) do not touch the label.
     if (seg.command_flag != 0) return;
+    // After the CRC: by now the bytes just stored into the field have left the
+    // store buffer, and this wide copy does not stall on them.
+    std::memcpy(seg.seg_data, whole.sub(2, size - 4).data(), size - 4);
 
     dls_label_t &label = xpad_dls_label;
     switch (seg.first_last) {

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# What the korvane tool costs on an hour of audio: `korvane decode --json` on a
+# one-hour 128 kbit/s 48 kHz stream (about 58 MB) against merely reading the
+# same file, both from the page cache. Prints both times and their ratio.
+#
+# Usage: bench/tool_vs_read.sh [STREAM]
+#   STREAM   an MP2 stream to decode; without it a one-hour stream is made by
+#            `korvane build-stream` (or, when that fails, by repeating a
+#            shared reference stream up to the same size).
+# Environment: KORVANE (the tool; default build/default/tools/korvane),
+#              RUNS (timed runs per command, default 10).
+# Uses hyperfine when installed (Debian: apt-get install -y hyperfine), else a
+# loop over `date +%s%N` taking the median.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+tool=${KORVANE:-$root/build/default/tools/korvane}
+runs=${RUNS:-10}
+shared=${KORVANE_SHARED_DIR:-$root/../shared}
+hour_bytes=$((128000 / 8 * 3600))  # 57,600,000
+
+[ -x "$tool" ] || { echo "tool_vs_read: no korvane tool at $tool (build first, or set KORVANE)" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/korvane-tool-vs-read-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+stream=${1:-}
+made_by="given"
+if [ -z "$stream" ]; then
+    stream=$work/hour.mp2
+    printf '%s\n' "Morning show with the news at eight" "Traffic: all roads clear" \
+        "Now playing: a test tone" "Wetterbericht: 12 °C, leichter Regen" >"$work/labels.txt"
+    slides=()
+    for f in "$shared"/streams/slides/*.jpg "$root"/examples/*.jpg; do [ -f "$f" ] && slides+=("$f"); done
+    slide_args=()
+    [ ${#slides[@]} -gt 0 ] && slide_args=(--slides "${slides[@]}" --slide-interval 20)
+    if "$tool" build-stream -o "$stream" --rate 48 --bitrate 128 --xpad variable --xpad-size 56 \
+        --labels "$work/labels.txt" --label-hold 8 "${slide_args[@]}" --duration 3600 \
+        >"$work/build.log" 2>&1 && [ -s "$stream" ]; then
+        made_by="korvane build-stream, 3600 s, ${#slides[@]} slides"
+    else
+        # Whole frames repeat cleanly: concatenate a reference stream.
+        seed=$shared/streams/stereo80-sls.mp2
+        [ -f "$seed" ] || { echo "tool_vs_read: build-stream failed and $seed is absent" >&2; cat "$work/build.log" >&2; exit 1; }
+        : >"$stream"
+        while [ "$(stat -c %s "$stream")" -lt "$hour_bytes" ]; do cat "$seed" >>"$stream"; done
+        made_by="repeated $(basename "$seed") (build-stream unavailable)"
+    fi
+fi
+
+bytes=$(stat -c %s "$stream")
+cat "$stream" >/dev/null  # into the page cache
+echo "stream: $stream ($bytes bytes; $made_by)"
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
+
+decode_cmd="'$tool' decode --json '$stream' > /dev/null"
+read_cmd="cat '$stream' > /dev/null"
+
+if command -v hyperfine >/dev/null 2>&1; then
+    hyperfine --style basic --warmup 2 --runs "$runs" --export-json "$work/times.json" \
+        -n decode "$decode_cmd" -n read "$read_cmd" >&2
+    read -r decode_s read_s < <(python3 -c '
+import json, sys
+r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
+print(r["decode"], r["read"])' "$work/times.json")
+else
+    median() {
+        local cmd=$1 i t0 t1
+        : >"$work/t"
+        for i in 1 2; do sh -c "$cmd" 2>/dev/null; done
+        for ((i = 0; i < runs; i++)); do
+            t0=$(date +%s%N); sh -c "$cmd" 2>/dev/null; t1=$(date +%s%N)
+            echo $((t1 - t0)) >>"$work/t"
+        done
+        sort -n "$work/t" | awk '{a[NR] = $1} END {printf "%.6f\n", a[int((NR + 1) / 2)] / 1e9}'
+    }
+    decode_s=$(median "$decode_cmd")
+    read_s=$(median "$read_cmd")
+fi
+
+awk -v d="$decode_s" -v r="$read_s" -v b="$bytes" 'BEGIN {
+    printf "decode --json: %.3f s (%.0f MB/s)\n", d, b / d / 1e6
+    printf "read (cat):    %.3f s (%.0f MB/s)\n", r, b / r / 1e6
+    printf "ratio decode/read: %.2f (target: under 1 s and at most 1.5)\n", d / r
+}'

@@ -1,0 +1,391 @@
+// korvane decode run as a user runs it: the reference streams give their
+// manifests, damaged input decodes the same, errors give one line and their
+// exit code, hostile ContentNames never write outside the folder.
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <set>
+#include <sys/stat.h>
+
+#include "support/pad_stream.h"
+#include "support/streams.h"
+#include "support/tool_process.h"
+#include "tools/decode_sha256.h"
+
+namespace korvane::test {
+namespace {
+
+using Json = nlohmann::json;
+using Bytes = std::vector<uint8_t>;
+
+class DecodeCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KORVANE_TOOL_OR_SKIP();
+        std::string tmpl = ::testing::TempDir() + "korvane-decode-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        root_ = tmpl;
+    }
+    void TearDown() override {
+        if (!root_.empty()) (void)std::system(("rm -rf '" + root_ + "'").c_str());
+    }
+
+    std::string write(const std::string &name, const Bytes &bytes) const {
+        const std::string path = root_ + "/" + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    static std::set<std::string> entries(const std::string &dir) {
+        std::set<std::string> names;
+        if (DIR *d = ::opendir(dir.c_str())) {
+            while (const dirent *e = ::readdir(d))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+            ::closedir(d);
+        }
+        return names;
+    }
+
+    std::string root_;
+};
+
+// The JSON Lines of a run, which must all parse.
+std::vector<Json> json_lines(const std::string &out) {
+    std::vector<Json> lines;
+    for (const std::string &line : split_lines(out)) lines.push_back(Json::parse(line));
+    return lines;
+}
+
+std::vector<Json> events(const std::vector<Json> &lines, const std::string &kind) {
+    std::vector<Json> out;
+    for (const Json &j : lines)
+        if (j["event"] == kind) out.push_back(j);
+    return out;
+}
+
+std::string sha256_of(const Bytes &bytes) { return tool::sha256_hex(tool::ByteSpan(bytes)); }
+
+Bytes some_frames(size_t count) {
+    Bytes stream;
+    for (size_t i = 0; i < count; ++i) {
+        const Bytes f = no_xpad_frame(FrameShape{48, 128});
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    return stream;
+}
+
+TEST_F(DecodeCli, ErrorsGiveOneLineAndTheirExitCode) {
+    const std::string stream = write("ok.mp2", some_frames(10));
+    const std::string text = write("text.txt", Bytes(70000, 'x'));
+    const std::string empty = write("empty.mp2", {});
+    Bytes late(64 * 1024, 0x00);
+    const Bytes frames = some_frames(10);
+    late.insert(late.end(), frames.begin(), frames.end());
+    const std::string late_path = write("late.mp2", late);
+    write("file", {'x'});
+
+    struct Row {
+        std::vector<std::string> args;
+        std::string stdin_path;
+        int exit_code;
+        std::string message;
+        const char *note;
+    };
+    const Row rows[] = {
+        {{"decode", root_ + "/missing.mp2"}, "", 1,
+         "korvane: cannot open '" + root_ + "/missing.mp2': No such file or directory", "missing file"},
+        {{"decode", root_}, "", 1, "korvane: cannot read '" + root_ + "': Is a directory", "a folder"},
+        {{"decode", text}, "", 3, "korvane: '" + text + "': not an MPEG Audio Layer II stream", "text"},
+        {{"decode", empty}, "", 3, "not an MPEG Audio Layer II stream", "empty file"},
+        {{"decode", late_path}, "", 3, "not an MPEG Audio Layer II stream", "first frame after 64 KiB"},
+        {{"decode", "-"}, text, 3, "korvane: standard input: not an MPEG Audio Layer II stream", "text piped in"},
+        {{"decode", "-o", root_ + "/file/sub", stream}, "", 4,
+         "korvane: cannot create output folder '" + root_ + "/file/sub'", "folder below a file"},
+        {{"decode", "-o", root_ + "/file", stream}, "", 4, "output folder '" + root_ + "/file'", "a file as folder"},
+        {{"decode", "--bogus", stream}, "", 2, "korvane: ", "unknown option"},
+        {{"decode"}, "", 2, "FILE", "no input"},
+        {{"decode", "--names", stream}, "", 2, "--names", "--names without -o"},
+        {{"decode", stream, "extra"}, "", 2, "korvane: ", "two inputs"},
+    };
+    for (const Row &row : rows) {
+        ToolRunOptions options;
+        options.stdin_path = row.stdin_path;
+        const ToolResult r = run_tool(row.args, options);
+        EXPECT_EQ(r.exit_code, row.exit_code) << row.note << ": " << r.err;
+        const auto lines = split_lines(r.err);
+        ASSERT_EQ(lines.size(), 1u) << row.note << ": " << r.err;
+        EXPECT_NE(lines[0].find(row.message), std::string::npos) << row.note << ": " << lines[0];
+        EXPECT_TRUE(r.out.empty()) << row.note;
+    }
+}
+
+TEST_F(DecodeCli, SummaryCountsFramesWhosePadIsNotRead) {
+    Bytes stream = some_frames(10);
+    const size_t L = stream.size() / 10;
+    stream[3 * L + L - 2] = 0x40;  // F-PAD type 1: not a type the library reads
+    stream[7 * L + L - 2] = 0xC0;  // type 3
+    const ToolResult r = run_tool({"decode", "--json", write("fpad.mp2", stream)});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Json summary = json_lines(r.out).back();
+    EXPECT_EQ(summary["frames"], 10);
+    EXPECT_EQ(summary["refused"], 2);
+    EXPECT_EQ(summary["labels"], 0);
+}
+
+TEST_F(DecodeCli, ReferenceStreamsGiveTheirManifests) {
+    int streams = 0;
+    for (const char *name : {"stereo80-sls", "mono160-dlplus", "mono48-short", "lsf48-sls"}) {
+        const auto mp2 = shared_file(std::string("streams/") + name + ".mp2");
+        const auto manifest_path = shared_file(std::string("streams/") + name + ".json");
+        if (!mp2 || !manifest_path) continue;
+        ++streams;
+        SCOPED_TRACE(name);
+        const Json manifest = Json::parse(read_text(*manifest_path));
+        const std::string out_dir = root_ + "/" + name;
+        const ToolResult r = run_tool({"decode", "--json", "-o", out_dir, *mp2});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const auto lines = json_lines(r.out);
+        ASSERT_FALSE(lines.empty());
+        const int frame_ms = manifest["sampling_rate_hz"] == 48000 ? 24 : 48;
+
+        const auto labels = events(lines, "label");
+        const Json &want_labels = manifest["labels"];
+        ASSERT_EQ(labels.size(), want_labels.size());
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const Json &got = labels[i], &want = want_labels[i];
+            EXPECT_EQ(got["text"], want["text"]) << "label " << want["order"];
+            EXPECT_EQ(got["hex"], want["hex"]) << "label " << want["order"];
+            EXPECT_EQ(got["charset"], want["charset"]);
+            EXPECT_EQ(got["length"], want["length"]);
+            EXPECT_EQ(got["frame"], want["first_complete_in_frame"]) << "label " << want["order"];
+            const uint64_t ms = got["frame"].get<uint64_t>() * frame_ms;
+            char time[32];
+            std::snprintf(time, sizeof time, "00:%02u:%02u.%03u", unsigned(ms / 60000), unsigned(ms / 1000 % 60),
+                          unsigned(ms % 1000));
+            EXPECT_EQ(got["time"], time);
+        }
+
+        // The first delivery of each transport id; re-sends of a delivered
+        // object are not delivered again while it holds its slot.
+        std::vector<Json> want_slides;
+        for (const Json &s : manifest["slides"])
+            if (!s["repeat_of_delivered_transport_id"].get<bool>()) want_slides.push_back(s);
+        std::vector<Json> first_slides;
+        std::set<int> seen;
+        for (const Json &s : events(lines, "slide"))
+            if (seen.insert(s["transport_id"].get<int>()).second) first_slides.push_back(s);
+        ASSERT_EQ(first_slides.size(), want_slides.size());
+        for (size_t i = 0; i < first_slides.size(); ++i) {
+            const Json &got = first_slides[i], &want = want_slides[i];
+            EXPECT_EQ(got["transport_id"], want["transport_id"]);
+            EXPECT_EQ(got["size"], want["size"]);
+            EXPECT_EQ(got["sha256"], want["sha256"]);
+            EXPECT_EQ(got["content_name"], want["content_name"]["name"]);
+            EXPECT_EQ(got["frame"], want["complete_in_frame"]);
+            EXPECT_EQ(got["width"], 320);
+            EXPECT_EQ(got["height"], 240);
+            const std::string file = got["file"];
+            EXPECT_EQ(file.rfind(out_dir + "/", 0), 0u) << file;
+            EXPECT_EQ(sha256_of(read_file(file)), want["sha256"]) << file;
+        }
+
+        const Json &summary = lines.back();
+        EXPECT_EQ(summary["event"], "summary");
+        EXPECT_EQ(summary["frames"], manifest["frame_count"]);
+        EXPECT_EQ(summary["refused"], 0);
+        EXPECT_EQ(summary["skipped_bytes"], 0);
+        EXPECT_EQ(summary["labels"], labels.size());
+        EXPECT_EQ(summary["slides"], events(lines, "slide").size());
+        EXPECT_TRUE(summary["seconds"].is_number());
+    }
+    if (streams == 0) GTEST_SKIP() << "reference streams absent";
+}
+
+TEST_F(DecodeCli, GarbageBetweenFramesAndATruncatedTailDecodeTheSame) {
+    KORVANE_SHARED_OR_SKIP(mp2, "streams/stereo80-sls.mp2");
+    const Bytes clean = read_file(mp2);
+    const auto frames = split_frames(clean);
+    ASSERT_GT(frames.size(), 1000u);
+    std::mt19937 rng(42);
+    Bytes damaged;
+    size_t garbage_bytes = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const Bytes &f = frames[i];
+        const bool last = i + 1 == frames.size();
+        damaged.insert(damaged.end(), f.begin(), last ? f.begin() + static_cast<long>(f.size() / 2) : f.end());
+        if (i % 97 != 5 || last) continue;
+        Bytes g(1 + rng() % 700);
+        for (auto &b : g) b = rng() % 3 == 0 ? 0xFF : static_cast<uint8_t>(rng());
+        g[0] = 0x00;  // no header right at the boundary
+        if (g.size() > 10) {
+            const uint8_t fake[] = {0xFF, 0xFD, 0x54, 0x00};  // a false sync in the garbage
+            std::copy(std::begin(fake), std::end(fake), g.begin() + 5);
+        }
+        damaged.insert(damaged.end(), g.begin(), g.end());
+        garbage_bytes += g.size();
+    }
+    const std::string damaged_path = write("damaged.mp2", damaged);
+
+    const ToolResult want = run_tool({"decode", "--json", mp2});
+    ASSERT_EQ(want.exit_code, 0) << want.err;
+    const auto want_lines = json_lines(want.out);
+    const ToolResult from_file = run_tool({"decode", "--json", damaged_path});
+    ToolRunOptions piped;
+    piped.stdin_path = damaged_path;
+    const ToolResult from_pipe = run_tool({"decode", "--json", "-"}, piped);
+    for (const ToolResult *r : {&from_file, &from_pipe}) {
+        ASSERT_EQ(r->exit_code, 0) << r->err;
+        const auto lines = json_lines(r->out);
+        ASSERT_EQ(lines.size(), want_lines.size());
+        for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i], want_lines[i]) << "event " << i;
+        const Json &summary = lines.back();
+        EXPECT_EQ(summary["frames"], frames.size() - 1) << "the truncated frame is not handed on";
+        EXPECT_EQ(summary["skipped_bytes"], garbage_bytes + (frames.back().size() - frames.back().size() / 2));
+    }
+}
+
+TEST_F(DecodeCli, TextOutputAndAClosedStandardOutput) {
+    KORVANE_SHARED_OR_SKIP(mp2, "streams/mono160-dlplus.mp2");
+    const ToolResult text = run_tool({"decode", mp2});
+    ASSERT_EQ(text.exit_code, 0) << text.err;
+    const auto lines = split_lines(text.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "00:00:00.072  Écoute en direct : Hélène, Jürgen et Zoë à Ålesund, ça commence !");
+    EXPECT_EQ(lines[1], "00:00:04.392  slide  (not saved: no -o folder)  9216 bytes  0000.jpg");
+    const auto err = split_lines(text.err);
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.back().rfind("korvane: 1873 frames (0 refused), 0 bytes skipped, 5 labels, 1 slides, ", 0), 0u)
+        << err.back();
+
+    ToolRunOptions closed;
+    closed.closed_stdout = true;
+    for (const bool json : {true, false}) {
+        std::vector<std::string> args = {"decode", mp2};
+        if (json) args.insert(args.begin() + 1, "--json");
+        const ToolResult r = run_tool(args, closed);
+        EXPECT_EQ(r.exit_code, 0) << (json ? "JSON" : "text");
+        for (const std::string &line : split_lines(r.err))
+            EXPECT_EQ(line.find("korvane:"), std::string::npos) << "no message or summary: " << line;
+    }
+}
+
+PadItem slide_item(uint16_t tid, Bytes name_field, Bytes body) {
+    PadItem item;
+    item.is_label = false;
+    item.slide = PadSlide{tid, std::move(name_field), std::move(body)};
+    return item;
+}
+
+Bytes name_field(uint8_t charset_byte, const std::string &name) {
+    Bytes field;
+    field.push_back(charset_byte);
+    for (const char c : name) field.push_back(static_cast<uint8_t>(c));
+    return field;
+}
+
+TEST_F(DecodeCli, HostileContentNamesNeverLeaveTheFolder) {
+    const std::vector<std::string> names = {
+        "../../etc/x", "/abs", std::string(99, 'A'), "\x1b]0;owned\x07.jpg", "..", ".bashrc", "a/../../../b",
+        "dup.jpg", "dup.jpg", "sub/",
+    };
+    std::vector<PadItem> items;
+    std::vector<Bytes> bodies;
+    for (size_t i = 0; i < names.size(); ++i) {
+        Bytes body(300 + 97 * i);
+        for (size_t k = 0; k < body.size(); ++k) body[k] = static_cast<uint8_t>(k * 31 + i);
+        bodies.push_back(body);
+        items.push_back(slide_item(static_cast<uint16_t>(100 + i), name_field(0x00, names[i]), body));
+    }
+    // UTF-8 and ISO 8859-1 names.
+    bodies.push_back(Bytes(50, 0xAA));
+    items.push_back(slide_item(200, name_field(0xF0, "caf\xC3\xA9/\xE2\x80\xAE.jpg"), bodies.back()));
+    bodies.push_back(Bytes(60, 0xBB));
+    items.push_back(slide_item(201, name_field(0x40, "\xE9t\xE9\x85.jpg"), bodies.back()));
+    const std::string stream = write("hostile.mp2", pad_stream(items));
+    const std::string out_dir = root_ + "/out/slides";
+
+    std::vector<std::string> first_files;
+    for (const char *pass : {"first", "again", "force"}) {
+        SCOPED_TRACE(pass);
+        std::vector<std::string> args = {"decode", "--json", "--names", "-o", out_dir, stream};
+        if (std::string(pass) == "force") args.insert(args.begin() + 1, "--force");
+        const ToolResult r = run_tool(args);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const auto slides = events(json_lines(r.out), "slide");
+        ASSERT_EQ(slides.size(), bodies.size());
+        std::vector<std::string> files;
+        for (size_t i = 0; i < slides.size(); ++i) {
+            const std::string file = slides[i]["file"];
+            ASSERT_EQ(file.rfind(out_dir + "/", 0), 0u) << file;
+            const std::string base = file.substr(out_dir.size() + 1);
+            EXPECT_EQ(base.find('/'), std::string::npos) << file;
+            EXPECT_NE(base[0], '.') << file;
+            EXPECT_LE(base.size(), 70u) << file;
+            EXPECT_EQ(read_file(file), bodies[i]) << file;
+            EXPECT_TRUE(slides[i]["width"].is_null()) << "not a JPEG";
+            files.push_back(file);
+        }
+        EXPECT_EQ(std::set<std::string>(files.begin(), files.end()).size(), files.size()) << "one file each";
+        if (std::string(pass) == "first") {
+            first_files = files;
+            EXPECT_EQ(files[7], out_dir + "/dup.jpg");
+            EXPECT_EQ(files[8], out_dir + "/dup-2.jpg") << "a taken name gets a counter";
+            EXPECT_EQ(files[4], out_dir + "/0005-tid104.jpg") << "nothing usable left of '..'";
+        } else if (std::string(pass) == "again") {
+            for (size_t i = 0; i < files.size(); ++i) EXPECT_NE(files[i], first_files[i]) << "never overwritten";
+        } else {
+            EXPECT_EQ(files, first_files) << "--force replaces";
+        }
+    }
+    EXPECT_EQ(entries(root_), (std::set<std::string>{"hostile.mp2", "out"}));
+    EXPECT_EQ(entries(root_ + "/out"), std::set<std::string>{"slides"});
+    struct stat st {};
+    EXPECT_NE(::stat("/abs", &st), 0);
+    EXPECT_NE(::stat("/abs.jpg", &st), 0);
+
+    // The text output carries the names without their control bytes.
+    const ToolResult text = run_tool({"decode", stream});
+    ASSERT_EQ(text.exit_code, 0) << text.err;
+    for (const char c : text.out) EXPECT_FALSE(static_cast<uint8_t>(c) < 0x20 && c != '\n') << int(c);
+}
+
+TEST_F(DecodeCli, LabelsInEveryCharacterSetReachTheOutputSafely) {
+    const std::vector<PadLabel> labels = {
+        {0, {'E', 'B', 'U', ' ', 0x9B, 0x0A, 'x', 0x1F, 'y'}},
+        {6, {0x00, 'U', 0x00, 'C', 0x00, 'S', 0x20, 0xAC}},
+        {15, {0x1B, '[', '2', 'J', 0xC3, 0xA9, 0xC3}},
+        {3, {0x1B, 0x41}},
+    };
+    std::vector<PadItem> items;
+    for (const PadLabel &label : labels) {
+        PadItem item;
+        item.label = label;
+        items.push_back(item);
+    }
+    const std::string stream = write("labels.mp2", pad_stream(items));
+    const ToolResult json = run_tool({"decode", "--json", stream});
+    ASSERT_EQ(json.exit_code, 0) << json.err;
+    const auto got = events(json_lines(json.out), "label");
+    ASSERT_EQ(got.size(), labels.size());
+    EXPECT_EQ(got[0]["text"], "EBU ç xy");
+    EXPECT_EQ(got[1]["text"], "UCS€");
+    EXPECT_EQ(got[2]["text"], "\xEF\xBF\xBD[2Jé\xEF\xBF\xBD");
+    EXPECT_TRUE(got[3]["text"].is_null());
+    EXPECT_EQ(got[3]["hex"], "1b41");
+    EXPECT_EQ(got[3]["charset"], 3);
+
+    const ToolResult text = run_tool({"decode", stream});
+    ASSERT_EQ(text.exit_code, 0) << text.err;
+    const auto lines = split_lines(text.out);
+    ASSERT_EQ(lines.size(), labels.size());
+    EXPECT_EQ(lines[3].substr(14), "[charset 3] 1b41");
+    for (const char c : text.out) EXPECT_FALSE(static_cast<uint8_t>(c) < 0x20 && c != '\n') << int(c);
+}
+
+}  // namespace
+}  // namespace korvane::test

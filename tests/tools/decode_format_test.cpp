@@ -1,0 +1,100 @@
+// Stream time, SHA-256 and the exact shape of the output records.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tools/decode_events.h"
+#include "tools/decode_sha256.h"
+#include "tools/decode_time.h"
+
+namespace korvane::tool {
+namespace {
+
+TEST(DecodeFormat, StreamTime) {
+    EXPECT_EQ(format_stream_time(0), "00:00:00.000");
+    EXPECT_EQ(format_stream_time(250 * frame_duration_ms(48)), "00:00:06.000") << "frame 250 at 48 kHz";
+    EXPECT_EQ(format_stream_time(250 * frame_duration_ms(24)), "00:00:12.000") << "frame 250 at 24 kHz";
+    EXPECT_EQ(format_stream_time(3723004), "01:02:03.004");
+    EXPECT_EQ(format_stream_time(59999), "00:00:59.999");
+    EXPECT_EQ(format_stream_time(360000000), "100:00:00.000") << "hours grow past two digits";
+}
+
+TEST(DecodeFormat, Sha256KnownDigests) {
+    struct Row {
+        std::string message;
+        const char *digest;
+        const char *note;
+    };
+    const Row rows[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", "empty (FIPS 180-4 examples)"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", "one block"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1", "448 bits: padding takes a block"},
+        {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318", "longest one-block"},
+        {std::string(56, 'a'), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a", "length spills"},
+        {std::string(63, 'a'), "7d3e74a05d7db15bce4ad9ec0658ea98e3f06eeecf16b4c6fff2da457ddc2f34", "63"},
+        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb", "a whole block"},
+        {std::string(65, 'a'), "635361c48bb9eab14198e76ea8ab7f1a41685d6ad62aa9146d301d4f17eb0ae0", "65"},
+        {std::string(120, 'a'), "2f3d335432c70b580af0e8e1b3674a7c020d683aa5f73aaaedfdc55af904c21c", "two blocks + spill"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0", "a million"},
+    };
+    for (const Row &row : rows) {
+        const std::vector<uint8_t> bytes(row.message.begin(), row.message.end());
+        EXPECT_EQ(sha256_hex(ByteSpan(bytes)), row.digest) << row.note;
+    }
+}
+
+// The three records exactly as the documented examples.
+TEST(DecodeFormat, JsonRecordsAsDocumented) {
+    LabelEvent label;
+    label.frame = 250;
+    label.time_ms = 6000;
+    label.charset = 15;
+    label.bytes = {'H', 'e', 'l', 'l', 'o'};
+    EXPECT_EQ(label_json(label),
+              R"({"event":"label","frame":250,"time":"00:00:06.000","charset":15,"length":5,"hex":"48656c6c6f","text":"Hello"})");
+
+    SlideEvent slide;
+    slide.frame = 1000;
+    slide.time_ms = 24000;
+    slide.transport_id = 7;
+    slide.content_name = "cover.jpg";
+    slide.size = 5000;
+    slide.sha256 = std::string(64, 'a');
+    slide.width = 320;
+    slide.height = 240;
+    slide.file = "slides/0001-tid7.jpg";
+    EXPECT_EQ(slide_json(slide), R"({"event":"slide","frame":1000,"time":"00:00:24.000","transport_id":7,)"
+                                 R"("content_name":"cover.jpg","size":5000,"sha256":")" +
+                                     std::string(64, 'a') +
+                                     R"(","width":320,"height":240,"file":"slides/0001-tid7.jpg"})");
+
+    DecodeSummary summary{2500, 0, 0, 3, 2, 0.0104};
+    EXPECT_EQ(summary_json(summary),
+              R"({"event":"summary","frames":2500,"refused":0,"skipped_bytes":0,"labels":3,"slides":2,"seconds":0.01})");
+}
+
+TEST(DecodeFormat, UnknownValuesAreNullAndTextIsSafe) {
+    LabelEvent label;
+    label.charset = 3;
+    label.bytes = {0x41, 0x1B};
+    const auto j = nlohmann::json::parse(label_json(label));
+    EXPECT_TRUE(j["text"].is_null());
+    EXPECT_EQ(j["hex"], "411b");
+    EXPECT_EQ(label_line(label), "00:00:00.000  [charset 3] 411b");
+
+    label.charset = 15;
+    label.bytes = {'a', 0x0A, 'b', '"', '\\'};
+    EXPECT_EQ(nlohmann::json::parse(label_json(label))["text"], "a b\"\\");
+    EXPECT_EQ(label_line(label), "00:00:00.000  a b\"\\");
+
+    SlideEvent slide;
+    slide.size = 3;
+    slide.sha256 = std::string(64, '0');
+    const auto s = nlohmann::json::parse(slide_json(slide));
+    for (const char *key : {"transport_id", "content_name", "width", "height", "file"})
+        EXPECT_TRUE(s[key].is_null()) << key;
+    EXPECT_EQ(slide_line(slide), "00:00:00.000  slide  (not saved: no -o folder)  3 bytes");
+}
+
+}  // namespace
+}  // namespace korvane::tool

@@ -1,0 +1,222 @@
+// The MP2 framer: frames found whole, in order, through garbage, damage,
+// a truncated tail and any read size.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <random>
+
+#include "support/frames.h"
+#include "tools/mp2_framer.h"
+
+namespace korvane::tool {
+namespace {
+
+using test::FrameShape;
+using Bytes = std::vector<uint8_t>;
+
+TEST(DecodeFramerHeader, AcceptsExactlyTheDabLayerIIHeaders) {
+    struct Row {
+        std::array<uint8_t, 3> bytes;
+        bool ok;
+        int khz, kbps;
+        size_t length;
+        const char *note;
+    };
+    static const Row rows[] = {
+        {{0xFF, 0xFD, 0xE4}, true, 48, 384, 1152, "48 kHz, highest rate"},
+        {{0xFF, 0xFC, 0x14}, true, 48, 32, 96, "48 kHz, lowest rate, header CRC present"},
+        {{0xFF, 0xFD, 0x86}, true, 48, 128, 384, "padding bit does not change the length"},
+        {{0xFF, 0xF5, 0xE4}, true, 24, 160, 960, "24 kHz, highest rate"},
+        {{0xFF, 0xF4, 0x14}, true, 24, 8, 48, "24 kHz, lowest rate"},
+        {{0xFF, 0xFD, 0x04}, false, 0, 0, 0, "free format"},
+        {{0xFF, 0xFD, 0xF4}, false, 0, 0, 0, "forbidden bit rate index"},
+        {{0xFF, 0xFD, 0x80}, false, 0, 0, 0, "44.1 kHz"},
+        {{0xFF, 0xFD, 0x88}, false, 0, 0, 0, "32 kHz"},
+        {{0xFF, 0xFD, 0x8C}, false, 0, 0, 0, "reserved sampling index"},
+        {{0xFF, 0xF5, 0x80}, false, 0, 0, 0, "22.05 kHz"},
+        {{0xFF, 0xFB, 0x84}, false, 0, 0, 0, "Layer III"},
+        {{0xFF, 0xFF, 0x84}, false, 0, 0, 0, "Layer I"},
+        {{0xFF, 0xE5, 0x84}, false, 0, 0, 0, "sync word 0xFFE (MPEG 2.5)"},
+        {{0xFE, 0xFD, 0x84}, false, 0, 0, 0, "broken sync word"},
+    };
+    for (const Row &row : rows) {
+        Mp2Header h;
+        EXPECT_EQ(mp2_parse_header(ByteSpan(row.bytes.data(), row.bytes.size()), h), row.ok) << row.note;
+        if (!row.ok) continue;
+        EXPECT_EQ(h.khz, row.khz) << row.note;
+        EXPECT_EQ(h.kbps, row.kbps) << row.note;
+        EXPECT_EQ(h.length, row.length) << row.note;
+    }
+    const uint8_t two[] = {0xFF, 0xFD};
+    Mp2Header h;
+    EXPECT_FALSE(mp2_parse_header(ByteSpan(two, 2), h)) << "two bytes are no header";
+}
+
+// A stream of distinct frames (a counter in the audio bytes) and the frames.
+struct Stream {
+    Bytes bytes;
+    std::vector<Bytes> frames;
+};
+
+Stream make_stream(const FrameShape &shape, size_t count) {
+    Stream s;
+    for (size_t i = 0; i < count; ++i) {
+        Bytes f = test::no_xpad_frame(shape);
+        f[10] = static_cast<uint8_t>(i);
+        f[11] = static_cast<uint8_t>(i >> 8);
+        s.frames.push_back(f);
+        s.bytes.insert(s.bytes.end(), f.begin(), f.end());
+    }
+    return s;
+}
+
+// Random bytes that hold 0xFF often, so that the scanner meets false syncs.
+Bytes garbage(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes g(n);
+    for (auto &b : g) b = (rng() % 4 == 0) ? 0xFF : static_cast<uint8_t>(rng());
+    return g;
+}
+
+// Frame lists compared by count and first difference (a full dump is huge).
+::testing::AssertionResult same_frames(const std::vector<Bytes> &got, const std::vector<Bytes> &want) {
+    if (got.size() != want.size())
+        return ::testing::AssertionFailure() << got.size() << " frames, expected " << want.size();
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != want[i]) return ::testing::AssertionFailure() << "frame " << i << " differs";
+    return ::testing::AssertionSuccess();
+}
+
+struct Result {
+    std::vector<Bytes> frames;
+    FramerStatus status = FramerStatus::Frame;
+    uint64_t skipped = 0;
+    uint64_t consumed = 0;
+};
+
+// Runs the framer over bytes handed out chunk bytes per read.
+Result run(const Bytes &input, size_t chunk, size_t block = size_t{1} << 20) {
+    size_t pos = 0;
+    Mp2Framer framer(
+        [&](uint8_t *buf, size_t n) -> long {
+            const size_t take = std::min({n, chunk, input.size() - pos});
+            if (take == 0) return 0;
+            std::memcpy(buf, input.data() + pos, take);
+            pos += take;
+            return static_cast<long>(take);
+        },
+        block);
+    Result r;
+    while ((r.status = framer.next()) == FramerStatus::Frame)
+        r.frames.emplace_back(framer.frame().data(), framer.frame().data() + framer.frame().size());
+    r.skipped = framer.skipped_bytes();
+    r.consumed = framer.bytes_consumed();
+    return r;
+}
+
+TEST(DecodeFramer, CleanStreamAtAnyReadSize) {
+    for (const FrameShape shape : {FrameShape{48, 128}, FrameShape{24, 8}, FrameShape{48, 384}}) {
+        const Stream s = make_stream(shape, 40);
+        for (const size_t chunk : {size_t{1}, size_t{7}, size_t{383}, size_t{65536}}) {
+            const Result r = run(s.bytes, chunk, 4096);
+            EXPECT_EQ(r.status, FramerStatus::End);
+            EXPECT_TRUE(same_frames(r.frames, s.frames)) << shape.khz << " kHz " << shape.kbps << " kbit/s, reads of " << chunk;
+            EXPECT_EQ(r.skipped, 0u);
+            EXPECT_EQ(r.consumed, s.bytes.size());
+        }
+    }
+}
+
+TEST(DecodeFramer, ResynchronisesAfterGarbage) {
+    const FrameShape shape{48, 128};
+    const Stream s = make_stream(shape, 30);
+    Bytes input = garbage(1000, 1);  // a pipe joined mid-stream
+    size_t garbage_total = 1000;
+    for (size_t i = 0; i < s.frames.size(); ++i) {
+        input.insert(input.end(), s.frames[i].begin(), s.frames[i].end());
+        if (i % 7 != 3) continue;
+        Bytes g = garbage(50 + 37 * i, static_cast<uint32_t>(i));
+        g[0] = 0x00;  // a header right at the frame boundary would pass for the next frame
+        // A false sync: a valid header whose next header is missing.
+        const uint8_t fake[] = {0xFF, 0xFD, 0x84, 0x00};
+        std::copy(std::begin(fake), std::end(fake), g.begin() + 20);
+        input.insert(input.end(), g.begin(), g.end());
+        garbage_total += g.size();
+    }
+    for (const size_t chunk : {size_t{1}, size_t{500}, size_t{1} << 20}) {
+        const Result r = run(input, chunk, 4096);
+        EXPECT_EQ(r.status, FramerStatus::End);
+        EXPECT_TRUE(same_frames(r.frames, s.frames)) << "reads of " << chunk;
+        EXPECT_EQ(r.skipped, garbage_total);
+    }
+}
+
+TEST(DecodeFramer, DropsADamagedHeaderAndATruncatedTail) {
+    const FrameShape shape{24, 48};
+    Stream s = make_stream(shape, 12);
+    const size_t L = s.frames[0].size();
+    s.bytes[4 * L] = 0x7F;  // sync word of frame 4 broken
+    s.bytes.resize(s.bytes.size() - L / 2);
+    std::vector<Bytes> expected(s.frames.begin(), s.frames.end() - 1);
+    expected.erase(expected.begin() + 4);
+    const Result r = run(s.bytes, 100);
+    EXPECT_EQ(r.status, FramerStatus::End);
+    EXPECT_TRUE(same_frames(r.frames, expected));
+    EXPECT_EQ(r.skipped, L + (L - L / 2));
+    EXPECT_EQ(r.consumed, s.bytes.size());
+}
+
+TEST(DecodeFramer, LastFrameNeedsNoFollower) {
+    const Stream one = make_stream(FrameShape{48, 56}, 1);
+    EXPECT_TRUE(same_frames(run(one.bytes, 64).frames, one.frames)) << "a single whole frame";
+    Bytes tail = one.bytes;
+    tail.push_back(0xFF);
+    tail.push_back(0xFD);
+    const Result r = run(tail, 64);
+    EXPECT_TRUE(same_frames(r.frames, one.frames)) << "a header cut after two bytes follows";
+    EXPECT_EQ(r.skipped, 2u);
+}
+
+TEST(DecodeFramer, NoFrameInTheFirst64KiBIsNotMp2) {
+    const Stream s = make_stream(FrameShape{48, 128}, 5);
+    EXPECT_EQ(run({}, 100).status, FramerStatus::NotMp2) << "empty input";
+    Bytes text(70000, 'x');
+    EXPECT_EQ(run(text, 4096).status, FramerStatus::NotMp2) << "text";
+
+    Bytes late = garbage(Mp2Framer::kFirstFrameWindow, 9);
+    late.insert(late.end(), s.bytes.begin(), s.bytes.end());
+    const Result r = run(late, 4096);
+    EXPECT_EQ(r.status, FramerStatus::NotMp2) << "first frame at 64 KiB";
+    EXPECT_TRUE(r.frames.empty());
+
+    Bytes in_time = garbage(Mp2Framer::kFirstFrameWindow - 1, 9);
+    in_time.insert(in_time.end(), s.bytes.begin(), s.bytes.end());
+    const Result ok = run(in_time, 4096);
+    EXPECT_EQ(ok.status, FramerStatus::End) << "first frame just inside";
+    EXPECT_TRUE(same_frames(ok.frames, s.frames));
+}
+
+TEST(DecodeFramer, ReadErrorEndsAfterTheFramesBefore) {
+    const Stream s = make_stream(FrameShape{48, 128}, 4);
+    size_t pos = 0;
+    Mp2Framer framer([&](uint8_t *buf, size_t n) -> long {
+        if (pos >= s.bytes.size()) {
+            errno = EIO;
+            return -1;
+        }
+        const size_t take = std::min(n, s.bytes.size() - pos);
+        std::memcpy(buf, s.bytes.data() + pos, take);
+        pos += take;
+        return static_cast<long>(take);
+    });
+    size_t frames = 0;
+    FramerStatus st;
+    while ((st = framer.next()) == FramerStatus::Frame) ++frames;
+    EXPECT_EQ(st, FramerStatus::ReadError);
+    EXPECT_EQ(frames, 4u);
+    EXPECT_EQ(framer.read_errno(), EIO);
+}
+
+}  // namespace
+}  // namespace korvane::tool

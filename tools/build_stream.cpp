@@ -1,0 +1,191 @@
+#include "tools/build_stream.h"
+
+#include <cmath>
+#include <deque>
+
+#include "tools/pad_label.h"
+#include "tools/pad_mot.h"
+
+namespace korvane::tool {
+
+namespace {
+
+size_t to_frames(double seconds, int frame_ms) {
+    const double frames = std::round(seconds * 1000.0 / frame_ms);
+    return frames < 1 ? 1 : static_cast<size_t>(frames);
+}
+
+// Decides, each time the packer has room, what goes out next: the items
+// already queued (a label transmission, or a length indicator with its data
+// group, never split), then a label when it is new or due again, then the
+// next data group of the slide under way.
+class Schedule {
+public:
+    Schedule(const BuildStreamPlan &plan, BuildStreamStats &stats)
+        : plan_(plan), stats_(stats), cycle_(plan.duration_s.has_value()) {
+        const int ms = mp2_frame_ms(plan.format);
+        hold_frames_ = to_frames(plan.label_hold_s, ms);
+        repeat_frames_ = to_frames(plan.label_repeat_s, ms);
+        interval_frames_ = to_frames(plan.slide_interval_s, ms);
+        // A data group holds back the labels while it is on air: keep it to
+        // about two seconds of X-PAD (short X-PAD carries 4 bytes a frame).
+        const double frames_per_s = 1000.0 / ms;
+        const double xpad_per_s = (plan.xpad_kind == XpadKind::Short ? 4.0 : plan.xpad_size) * frames_per_s;
+        const auto two_seconds = static_cast<size_t>(2.0 * xpad_per_s);
+        segment_bytes_ = two_seconds < 256 ? 256 : two_seconds > kMotBodySegmentBytes ? kMotBodySegmentBytes
+                                                                                         : two_seconds;
+    }
+
+    void set_frame(size_t t) { frame_ = t; }
+
+    std::optional<PadItem> next() {
+        if (queue_.empty() && !closing_) queue_label();
+        if (queue_.empty() && !closing_) queue_data_group();
+        if (queue_.empty()) return std::nullopt;
+        PadItem item = std::move(queue_.front());
+        queue_.pop_front();
+        return item;
+    }
+
+    // From now on only what is queued goes out.
+    void close() { closing_ = true; }
+    bool idle() const { return queue_.empty(); }
+
+    // Every label held for its time and every slide sent once.
+    bool all_sent_once() const {
+        const bool labels_done =
+            plan_.labels.empty() || (labels_started_ >= plan_.labels.size() && frame_ >= label_start_ + hold_frames_);
+        return labels_done && next_slide_ >= plan_.slides.size() && slide_groups_.empty() && queue_.empty();
+    }
+
+private:
+    // Each label is held from its first transmission on, so that a long data
+    // group on air delays a label but never skips it.
+    void queue_label() {
+        const size_t n = plan_.labels.size();
+        if (n == 0) return;
+        const bool due_next = labels_started_ == 0 || frame_ >= label_start_ + hold_frames_;
+        // Cycling through one label would only resend it.
+        const bool more = labels_started_ == 0 || (cycle_ ? n > 1 : labels_started_ < n);
+        const bool changed = due_next && more;
+        // A repeat waits its time, and while a slide is under way it lets at
+        // least one data group go first, so that neither starves the other.
+        if (!changed && (frame_ - last_label_frame_ < repeat_frames_ || (slide_pending() && !data_group_sent_)))
+            return;
+        data_group_sent_ = false;
+        if (changed) {
+            // A new message gets the other toggle value, and is preceded by a
+            // clear display command with its own toggle (EN 300 401, 7.4.5.2).
+            label_toggle_ = labels_started_ ? !label_toggle_ : false;
+            command_toggle_ = labels_started_ ? !command_toggle_ : false;
+            label_index_ = labels_started_ % n;
+            ++labels_started_;
+            label_start_ = frame_;
+            ++stats_.label_changes;
+            queue_.push_back(pad_item_label_segment(pad_label_clear_display(command_toggle_)));
+        }
+        for (auto &seg : pad_label_segments(plan_.labels[label_index_], plan_.charset, label_toggle_))
+            queue_.push_back(pad_item_label_segment(std::move(seg)));
+        last_label_frame_ = frame_;
+        ++stats_.label_transmissions;
+    }
+
+    void queue_data_group() {
+        const size_t n = plan_.slides.size();
+        if (slide_groups_.empty() && n > 0 && (cycle_ || next_slide_ < n) &&
+            frame_ >= next_slide_ * interval_frames_) {
+            const size_t index = next_slide_ % n;
+            const BuildStreamSlide &slide = plan_.slides[index];
+            // A slide sent again keeps its transport id and header.
+            const auto tid = static_cast<uint16_t>(index + 1);
+            const auto header = pad_mot_header(static_cast<uint32_t>(slide.body.size()), slide.content_name);
+            for (auto &dg : writer_.object(tid, header, slide.body, segment_bytes_)) slide_groups_.push_back(std::move(dg));
+            ++next_slide_;
+            ++stats_.slides_started;
+        }
+        if (slide_groups_.empty()) return;
+        std::vector<uint8_t> dg = std::move(slide_groups_.front());
+        slide_groups_.pop_front();
+        data_group_sent_ = true;
+        queue_.push_back(pad_item_dgli(pad_dgli(dg.size())));
+        queue_.push_back(pad_item_mot(std::move(dg)));
+        ++stats_.data_groups;
+    }
+
+    bool slide_pending() const {
+        const size_t n = plan_.slides.size();
+        return !slide_groups_.empty() ||
+               (n > 0 && (cycle_ || next_slide_ < n) && frame_ >= next_slide_ * interval_frames_);
+    }
+
+    const BuildStreamPlan &plan_;
+    BuildStreamStats &stats_;
+    bool cycle_;
+    bool closing_ = false;
+    bool data_group_sent_ = false;
+    size_t hold_frames_ = 1, repeat_frames_ = 1, interval_frames_ = 1;
+    size_t frame_ = 0;
+    std::deque<PadItem> queue_;
+    size_t labels_started_ = 0;
+    size_t label_index_ = 0;
+    size_t label_start_ = 0;
+    size_t segment_bytes_ = kMotBodySegmentBytes;
+    size_t last_label_frame_ = 0;
+    bool label_toggle_ = false;
+    bool command_toggle_ = false;
+    size_t next_slide_ = 0;
+    std::deque<std::vector<uint8_t>> slide_groups_;
+    MotDataGroupWriter writer_;
+};
+
+}  // namespace
+
+std::string build_stream_problem(const BuildStreamPlan &plan) {
+    std::string problem = mp2_format_problem(plan.format);
+    if (!problem.empty()) return problem;
+    const size_t room = mp2_xpad_capacity(plan.format);
+    if (plan.xpad_kind == XpadKind::Short) {
+        if (room < 4) return "the frame has no room for short X-PAD";
+        return {};
+    }
+    if (plan.xpad_size < kXpadMinVariable || plan.xpad_size > kXpadMaxVariable)
+        return "variable X-PAD size must be between 6 and 196 bytes";
+    if (plan.xpad_size > room)
+        return "variable X-PAD of " + std::to_string(plan.xpad_size) + " bytes does not fit these frames (at most " +
+               std::to_string(room) + ")";
+    if (!plan.slides.empty() && plan.xpad_size < kXpadMinForDataGroups)
+        return "slides need variable X-PAD of at least 11 bytes (or short X-PAD)";
+    return {};
+}
+
+bool build_stream(const BuildStreamPlan &plan, const std::function<bool(const std::vector<uint8_t> &)> &sink,
+                  BuildStreamStats &stats) {
+    stats = BuildStreamStats{};
+    Schedule schedule(plan, stats);
+    XpadPacker packer(plan.xpad_kind, plan.xpad_size, [&schedule] { return schedule.next(); });
+    // Without a duration the stream ends once everything went out; ten hours
+    // is far beyond any plan and only guards against a schedule that stalls.
+    const size_t limit = to_frames(plan.duration_s ? *plan.duration_s : 36000.0, mp2_frame_ms(plan.format));
+    std::vector<uint8_t> chunk;
+    constexpr size_t kFramesPerChunk = 256;
+    for (size_t t = 0; t < limit; ++t) {
+        schedule.set_frame(t);
+        if (!plan.duration_s && t > 0 && schedule.all_sent_once()) {
+            // Finish the label transmission under way, then stop.
+            schedule.close();
+            if (schedule.idle() && !packer.busy()) break;
+        }
+        const FramePad pad = packer.next_frame();
+        mp2_write_frame(plan.format, pad.xpad, mp2_fpad_byte0(pad.xpad_indicator), mp2_fpad_byte1(pad.ci_flag), chunk);
+        ++stats.frames;
+        if (stats.frames % kFramesPerChunk == 0) {
+            if (!sink(chunk)) return false;
+            chunk.clear();
+        }
+    }
+    if (!chunk.empty() && !sink(chunk)) return false;
+    stats.finished = plan.duration_s.has_value() || schedule.all_sent_once();
+    return true;
+}
+
+}  // namespace korvane::tool

@@ -1,0 +1,55 @@
+// build-stream: an MP2 stream of silent Layer II frames whose PAD carries
+// dynamic labels and a MOT slideshow, as a DAB encoder sends them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/mp2_writer.h"
+#include "tools/pad_xpad_packer.h"
+
+namespace korvane::tool {
+
+struct BuildStreamSlide {
+    std::string content_name;  // UTF-8
+    std::vector<uint8_t> body; // the JPEG file
+};
+
+struct BuildStreamPlan {
+    Mp2Format format;
+    XpadKind xpad_kind = XpadKind::Variable;
+    size_t xpad_size = 32;  // variable X-PAD: bytes per frame, CI list included
+    uint8_t charset = 15;
+    std::vector<std::vector<uint8_t>> labels;  // encoded in charset
+    double label_hold_s = 8.0;
+    double label_repeat_s = 1.0;  // a label is sent again after this time
+    std::vector<BuildStreamSlide> slides;
+    double slide_interval_s = 10.0;
+    // Without a duration the stream ends once every label has been held for
+    // its time and every slide has been sent once; with one, labels and
+    // slides start over until it has passed.
+    std::optional<double> duration_s;
+};
+
+struct BuildStreamStats {
+    size_t frames = 0;
+    size_t label_changes = 0;
+    size_t label_transmissions = 0;
+    size_t slides_started = 0;
+    size_t data_groups = 0;
+    bool finished = false;  // everything planned went out
+};
+
+// Why the plan cannot be built (bad combination of rate, bit rate, mode and
+// X-PAD size), or an empty string.
+std::string build_stream_problem(const BuildStreamPlan &plan);
+
+// Writes the stream through sink, a few frames at a time; stops early when the
+// sink returns false. Returns false then.
+bool build_stream(const BuildStreamPlan &plan, const std::function<bool(const std::vector<uint8_t> &)> &sink,
+                  BuildStreamStats &stats);
+
+}  // namespace korvane::tool

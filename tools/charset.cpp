@@ -1,0 +1,202 @@
+#include "tools/charset.h"
+
+#include <array>
+
+#include "tools/ebu_latin_table.h"
+
+namespace korvane::tool {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// C0 controls, DEL and C1 controls never reach the output.
+constexpr bool is_control(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }
+
+// Appends one decoded character of a label, honouring the layout hints.
+void append_label_char(std::string &out, char32_t cp) {
+    switch (cp) {
+    case 0x0A:  // preferred line break
+    case 0x0B:  // end of headline
+        out.push_back(' ');
+        return;
+    case 0x1F:  // preferred word break
+        return;
+    default:
+        utf8_append(out, is_control(cp) ? kReplacement : cp);
+    }
+}
+
+// Appends the EBU Latin bytes; a byte without a character is shown as U+FFFD
+// except for the layout hints, which carry no character in this repertoire.
+void append_ebu_latin(std::string &out, ByteSpan bytes, bool layout_hints) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const uint8_t b = bytes.at(i);
+        const bool hint = b == 0x0A || b == 0x0B || b == 0x1F;
+        if (hint && layout_hints) {
+            append_label_char(out, b);
+            continue;
+        }
+        const char32_t cp = kEbuLatin[b];
+        utf8_append(out, cp == 0 || is_control(cp) ? kReplacement : cp);
+    }
+}
+
+void append_latin1(std::string &out, ByteSpan bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char32_t cp = bytes.at(i);
+        utf8_append(out, is_control(cp) ? kReplacement : cp);
+    }
+}
+
+// UCS-2 big-endian; a valid UTF-16 surrogate pair is joined, a lone
+// surrogate and an odd last byte become U+FFFD.
+template <typename Sink>
+void decode_ucs2(ByteSpan bytes, Sink sink) {
+    size_t i = 0;
+    while (i + 1 < bytes.size()) {
+        const char32_t unit = static_cast<char32_t>((bytes.at(i) << 8) | bytes.at(i + 1));
+        i += 2;
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < bytes.size()) {
+            const char32_t low = static_cast<char32_t>((bytes.at(i) << 8) | bytes.at(i + 1));
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                i += 2;
+                sink(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                continue;
+            }
+        }
+        sink(unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : unit);
+    }
+    if (i < bytes.size()) sink(kReplacement);
+}
+
+// Strict UTF-8 (RFC 3629): overlong forms, surrogates and values above
+// U+10FFFF are invalid; each maximal invalid subpart becomes one U+FFFD
+// (the practice of Unicode 15, 3.9).
+template <typename Sink>
+void decode_utf8(ByteSpan bytes, Sink sink) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const uint8_t b0 = bytes.at(i);
+        if (b0 < 0x80) {
+            sink(b0);
+            ++i;
+            continue;
+        }
+        size_t need = 0;
+        char32_t cp = 0;
+        uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            need = 1;
+            cp = b0 & 0x1F;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            need = 2;
+            cp = b0 & 0x0F;
+            if (b0 == 0xE0) lo = 0xA0;
+            if (b0 == 0xED) hi = 0x9F;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            need = 3;
+            cp = b0 & 0x07;
+            if (b0 == 0xF0) lo = 0x90;
+            if (b0 == 0xF4) hi = 0x8F;
+        } else {
+            sink(kReplacement);
+            ++i;
+            continue;
+        }
+        size_t k = 1;
+        for (; k <= need; ++k) {
+            if (i + k >= bytes.size()) break;
+            const uint8_t b = bytes.at(i + k);
+            const uint8_t min = k == 1 ? lo : 0x80;
+            const uint8_t max = k == 1 ? hi : 0xBF;
+            if (b < min || b > max) break;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        if (k <= need) {
+            sink(kReplacement);
+            i += k;
+            continue;
+        }
+        sink(cp);
+        i += need + 1;
+    }
+}
+
+}  // namespace
+
+void utf8_append(std::string &out, char32_t cp) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+std::string hex_string(ByteSpan bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        out.push_back(kDigits[bytes.at(i) >> 4]);
+        out.push_back(kDigits[bytes.at(i) & 0x0F]);
+    }
+    return out;
+}
+
+std::optional<std::string> dab_label_text(int charset, ByteSpan bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    const auto sink = [&out](char32_t cp) { append_label_char(out, cp); };
+    switch (charset) {
+    case kCharsetEbuLatin:
+        append_ebu_latin(out, bytes, true);
+        return out;
+    case kCharsetUcs2:
+        decode_ucs2(bytes, sink);
+        return out;
+    case kCharsetUtf8:
+        decode_utf8(bytes, sink);
+        return out;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> mot_content_name_text(ByteSpan field) {
+    ByteSpan name = field.sub(1);
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name.at(i) == 0) {
+            name = name.sub(0, i);
+            break;
+        }
+    }
+    std::string out;
+    const auto sink = [&out](char32_t cp) { utf8_append(out, is_control(cp) ? kReplacement : cp); };
+    switch (mot_content_name_charset(field)) {
+    case kCharsetEbuLatin:
+        append_ebu_latin(out, name, false);
+        return out;
+    case kCharsetLatin1:
+        append_latin1(out, name);
+        return out;
+    case kCharsetUtf8:
+        decode_utf8(name, sink);
+        return out;
+    default:
+        return std::nullopt;
+    }
+}
+
+}  // namespace korvane::tool

@@ -1,0 +1,42 @@
+// Text of dynamic labels and MOT ContentNames in UTF-8 for a terminal or JSON.
+//
+// Broadcast text is hostile: the result is always valid UTF-8 and holds no
+// control character. Whatever has no character (a C0 or C1 control, an
+// invalid UTF-8 sequence, a lone surrogate, an EBU Latin byte without a
+// glyph) becomes U+FFFD, so that nothing steers the terminal.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "tools/decode_bytes.h"
+
+namespace korvane::tool {
+
+// DAB character set codes (ETSI TS 101 756, tables 1 and 19).
+enum : int {
+    kCharsetEbuLatin = 0,
+    kCharsetLatin1 = 4,  // MOT ContentName only
+    kCharsetUcs2 = 6,    // dynamic labels only, big-endian
+    kCharsetUtf8 = 15
+};
+
+// A dynamic label in UTF-8, or nothing for a character set without a
+// conversion (the caller shows the bytes in hex). The layout hints of
+// EN 300 401, 7.4.5.2 are valid in every character set and shown as layout:
+// 0x0A (preferred line break) and 0x0B (end of headline) as a space, 0x1F
+// (preferred word break) not at all.
+std::optional<std::string> dab_label_text(int charset, ByteSpan bytes);
+
+// A MOT ContentName field (EN 301 234, 6.2.2.1.1: character set in bits 7-4
+// of its first byte, then the name) in UTF-8, or nothing for a character set
+// without a conversion. The name ends at the field's end or its first zero.
+std::optional<std::string> mot_content_name_text(ByteSpan field);
+// The character set code of a ContentName field.
+inline int mot_content_name_charset(ByteSpan field) { return field.at(0) >> 4; }
+
+// Appends code point cp as UTF-8; anything that is no Unicode scalar value
+// becomes U+FFFD.
+void utf8_append(std::string &out, char32_t cp);
+
+}  // namespace korvane::tool

@@ -1,0 +1,96 @@
+#include "tools/decode_events.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "tools/charset.h"
+#include "tools/decode_time.h"
+
+namespace korvane::tool {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+template <typename T>
+Json or_null(const std::optional<T> &value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+std::string dump(const Json &j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::optional<std::string> label_text(const LabelEvent &label) {
+    return dab_label_text(label.charset, ByteSpan(label.bytes));
+}
+
+}  // namespace
+
+std::string label_json(const LabelEvent &label) {
+    Json j;
+    j["event"] = "label";
+    j["frame"] = label.frame;
+    j["time"] = format_stream_time(label.time_ms);
+    j["charset"] = label.charset;
+    j["length"] = label.bytes.size();
+    j["hex"] = hex_string(ByteSpan(label.bytes));
+    j["text"] = or_null(label_text(label));
+    return dump(j);
+}
+
+std::string slide_json(const SlideEvent &slide) {
+    Json j;
+    j["event"] = "slide";
+    j["frame"] = slide.frame;
+    j["time"] = format_stream_time(slide.time_ms);
+    j["transport_id"] = slide.transport_id >= 0 ? Json(slide.transport_id) : Json(nullptr);
+    j["content_name"] = or_null(slide.content_name);
+    j["size"] = slide.size;
+    j["sha256"] = slide.sha256;
+    j["width"] = or_null(slide.width);
+    j["height"] = or_null(slide.height);
+    j["file"] = or_null(slide.file);
+    return dump(j);
+}
+
+std::string summary_json(const DecodeSummary &summary) {
+    Json j;
+    j["event"] = "summary";
+    j["frames"] = summary.frames;
+    j["refused"] = summary.refused;
+    j["skipped_bytes"] = summary.skipped_bytes;
+    j["labels"] = summary.labels;
+    j["slides"] = summary.slides;
+    j["seconds"] = std::round(summary.seconds * 1000.0) / 1000.0;
+    return dump(j);
+}
+
+std::string label_line(const LabelEvent &label) {
+    std::string line = format_stream_time(label.time_ms) + "  ";
+    if (const auto text = label_text(label))
+        line += *text;
+    else
+        line += "[charset " + std::to_string(label.charset) + "] " + hex_string(ByteSpan(label.bytes));
+    return line;
+}
+
+std::string slide_line(const SlideEvent &slide) {
+    std::string line = format_stream_time(slide.time_ms) + "  slide  ";
+    line += slide.file ? *slide.file : "(not saved: no -o folder)";
+    line += "  " + std::to_string(slide.size) + " bytes";
+    if (slide.content_name) line += "  " + *slide.content_name;
+    return line;
+}
+
+std::string summary_line(const DecodeSummary &summary) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%" PRIu64 " frames (%" PRIu64 " refused), %" PRIu64 " bytes skipped, %" PRIu64 " labels, %" PRIu64
+                  " slides, %.2f s",
+                  summary.frames, summary.refused, summary.skipped_bytes, summary.labels, summary.slides,
+                  summary.seconds);
+    return text;
+}
+
+}  // namespace korvane::tool

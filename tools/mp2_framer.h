@@ -1,0 +1,89 @@
+// Finds whole MPEG Audio Layer II frames in a byte stream as a DAB receiver
+// delivers it: a recording from a tuner, or a pipe that may start anywhere
+// and carry damage.
+//
+// A frame starts with the sync word; its header gives the length L (the
+// padding bit is never set in DAB, EN 300 401, 7.3.1). While in step, the
+// next frame must begin right after the last one. After garbage or a damaged
+// header the framer scans forward and trusts a candidate only when the
+// frame after it begins with a matching header, or when the input ends right
+// after it. A frame cut short by the end of the input is not delivered.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "tools/decode_bytes.h"
+
+namespace korvane::tool {
+
+// A header of a frame the library decodes: 48 kHz (ISO/IEC 11172-3) or
+// 24 kHz (ISO/IEC 13818-3), Layer II, bit rate index 1 to 14.
+struct Mp2Header {
+    int khz = 0;
+    int kbps = 0;
+    size_t length = 0;  // 144 x kbit/s / kHz bytes
+};
+
+// Parses header bytes 0 to 2; false unless they start a frame as above.
+bool mp2_parse_header(ByteSpan bytes, Mp2Header &out);
+
+enum class FramerStatus {
+    Frame,      // frame() holds a whole frame
+    End,        // the input has ended
+    NotMp2,     // no frame begins in the first kFirstFrameWindow bytes
+    ReadError   // reading failed; read_errno() tells why
+};
+
+class Mp2Framer {
+public:
+    // Reads at most n bytes into buf: the count, 0 at the end of the input,
+    // or -1 on an error (errno set).
+    using ReadFn = std::function<long(uint8_t *buf, size_t n)>;
+
+    static constexpr size_t kFirstFrameWindow = 64 * 1024;
+
+    explicit Mp2Framer(ReadFn read, size_t block_size = size_t{1} << 20);
+    // The whole input at once (a mapped file): nothing is copied.
+    explicit Mp2Framer(ByteSpan whole);
+
+    FramerStatus next();
+
+    // The frame delivered last; valid until the next call of next().
+    ByteSpan frame() const { return frame_; }
+    const Mp2Header &header() const { return header_; }
+
+    uint64_t frames() const { return frames_; }
+    uint64_t skipped_bytes() const { return skipped_; }
+    uint64_t bytes_consumed() const { return consumed_; }
+    int read_errno() const { return errno_; }
+
+private:
+    // Makes at least need bytes from pos_ available; false when the input
+    // (or a read error) ends first.
+    bool fill(size_t need);
+    size_t available() const { return end_ - pos_; }
+    ByteSpan window(size_t length) const { return ByteSpan(base_, end_).sub(pos_, length); }
+    void skip(size_t n);
+    FramerStatus deliver(const Mp2Header &h);
+    FramerStatus finish();
+
+    ReadFn read_;
+    std::vector<uint8_t> buffer_;  // what was read; unused for a whole input
+    const uint8_t *base_ = nullptr; // buffer_ or the whole input
+    size_t pos_ = 0;
+    size_t end_ = 0;
+    bool input_ended_ = false;
+    int errno_ = 0;
+    bool locked_ = false;
+    int locked_khz_ = 0;
+    ByteSpan frame_;
+    Mp2Header header_;
+    uint64_t frames_ = 0;
+    uint64_t skipped_ = 0;
+    uint64_t consumed_ = 0;
+};
+
+}  // namespace korvane::tool
