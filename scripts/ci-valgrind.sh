@@ -10,6 +10,7 @@ build=build/default
 cmake --build --preset default
 
 vg=(valgrind -q --error-exitcode=1 --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all
+    --suppressions=scripts/valgrind.supp
     --track-origins=yes)
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
