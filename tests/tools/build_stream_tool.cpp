@@ -48,7 +48,7 @@ std::vector<uint8_t> read_file(const std::string &path) {
 }
 
 namespace {
-std::string quote(const std::string &s) {
+[[maybe_unused]] std::string quote(const std::string &s) {  // unused without the tool
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
