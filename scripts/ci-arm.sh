@@ -12,4 +12,6 @@ build=build/arm
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm-linux-gnueabihf.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_BUILD_TOOLS=OFF -DKORVANE_BUILD_BENCH=OFF
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900
+# The tool's tests (label "tools") need the korvane tool, which is not built
+# here; the library's whole suite runs.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900 --label-exclude tools
