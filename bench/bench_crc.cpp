@@ -1,4 +1,5 @@
-// CRC-16 throughput over 8 KB blocks.
+// CRC-16 throughput over 8 KB blocks, and over the shorter runs that data
+// groups (about 1 KB) and label segments bring.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -35,6 +36,15 @@ void BM_Crc16Step(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * b.size()));
 }
 BENCHMARK(BM_Crc16Step);
+
+// One call per data group: the set-up and the final reduction count here.
+void BM_Crc16CalcShort(benchmark::State &state) {
+    const auto b = block();
+    const auto n = static_cast<uint16_t>(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(crc_16_calc(b.data(), static_cast<uint16_t>(n * 8)));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * n);
+}
+BENCHMARK(BM_Crc16CalcShort)->Arg(1024)->Arg(256)->Arg(64)->Arg(48);
 
 }  // namespace
 

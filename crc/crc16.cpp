@@ -1,11 +1,11 @@
 // CRC-16 of EN 300 401 (polynomial 0x1021, preset all ones, inverted result):
 // protects dynamic label segments, data group length indicators and MSC data
 // groups.
-#include "crc/crc16_slicing.h"
+#include "crc/crc16_fold.h"
 #include "crc/crc_tables.h"
 #include "korvane.h"
 
-using korvane::crc::crc16_run;
+using korvane::crc::crc16_bytes;
 using korvane::crc::kTable16;
 
 extern "C" {
@@ -16,7 +16,7 @@ const uint16_t crc16_table[256] = KORVANE_TABLE_256(kTable16);
 unsigned int crc_16_calc(const uint8_t *data, uint16_t length_bits) {
     uint32_t reg = 0xFFFF;
     const uint32_t whole = length_bits / 8u;
-    reg = crc16_run(reg, data, whole);
+    reg = crc16_bytes(reg, data, whole);
     const unsigned tail = length_bits % 8u;
     if (tail != 0) {
         const uint8_t b = data[whole];
@@ -31,7 +31,7 @@ unsigned int crc_16_calc(const uint8_t *data, uint16_t length_bits) {
 
 unsigned int crc_16_step(unsigned int crc, const uint8_t *data, uint16_t count) {
     uint32_t reg = ~crc & 0xFFFF;
-    reg = crc16_run(reg, data, count);
+    reg = crc16_bytes(reg, data, count);
     return ~reg & 0xFFFF;
 }
 
