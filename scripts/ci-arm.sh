@@ -12,6 +12,5 @@ build=build/arm
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm-linux-gnueabihf.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_BUILD_TOOLS=OFF -DKORVANE_BUILD_BENCH=OFF
 cmake --build "$build"
-# The tool's tests (label "tools") need the korvane tool, which is not built
-# here; the library's whole suite runs.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900 --label-exclude tools
+# Without the tool its tests are not configured; everything else runs.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900
