@@ -60,8 +60,13 @@ void json_append_string(std::string &out, std::string_view value) {
     }
     static constexpr char kHex[] = "0123456789abcdef";
     out.push_back('"');
-    for (const char c : value) {
-        const auto b = static_cast<uint8_t>(c);
+    // Runs that need no escape (nearly all of a label) are copied at once.
+    size_t run = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const auto b = static_cast<uint8_t>(value[i]);
+        if (b >= 0x20 && b != '"' && b != '\\') continue;
+        out.append(value.substr(run, i - run));
+        run = i + 1;
         switch (b) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -71,15 +76,12 @@ void json_append_string(std::string &out, std::string_view value) {
         case 0x0C: out += "\\f"; break;
         case 0x0D: out += "\\r"; break;
         default:
-            if (b < 0x20) {
-                out += "\\u00";
-                out.push_back(kHex[b >> 4]);
-                out.push_back(kHex[b & 0x0F]);
-            } else {
-                out.push_back(c);
-            }
+            out += "\\u00";
+            out.push_back(kHex[b >> 4]);
+            out.push_back(kHex[b & 0x0F]);
         }
     }
+    out.append(value.substr(run));
     out.push_back('"');
 }
 
