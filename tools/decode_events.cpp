@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/charset.h"
+#include "tools/decode_json_line.h"
 #include "tools/decode_time.h"
 
 namespace korvane::tool {
@@ -13,11 +14,6 @@ namespace korvane::tool {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-template <typename T>
-Json or_null(const std::optional<T> &value) {
-    return value ? Json(*value) : Json(nullptr);
-}
 
 std::string dump(const Json &j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
@@ -28,30 +24,31 @@ std::optional<std::string> label_text(const LabelEvent &label) {
 }  // namespace
 
 std::string label_json(const LabelEvent &label) {
-    Json j;
-    j["event"] = "label";
-    j["frame"] = label.frame;
-    j["time"] = format_stream_time(label.time_ms);
-    j["charset"] = label.charset;
-    j["length"] = label.bytes.size();
-    j["hex"] = hex_string(ByteSpan(label.bytes));
-    j["text"] = or_null(label_text(label));
-    return dump(j);
+    return JsonLine()
+        .text("event", "label")
+        .number("frame", label.frame)
+        .text("time", format_stream_time(label.time_ms))
+        .number("charset", label.charset)
+        .number("length", label.bytes.size())
+        .text("hex", hex_string(ByteSpan(label.bytes)))
+        .text_or_null("text", label_text(label))
+        .finish();
 }
 
 std::string slide_json(const SlideEvent &slide) {
-    Json j;
-    j["event"] = "slide";
-    j["frame"] = slide.frame;
-    j["time"] = format_stream_time(slide.time_ms);
-    j["transport_id"] = slide.transport_id >= 0 ? Json(slide.transport_id) : Json(nullptr);
-    j["content_name"] = or_null(slide.content_name);
-    j["size"] = slide.size;
-    j["sha256"] = slide.sha256;
-    j["width"] = or_null(slide.width);
-    j["height"] = or_null(slide.height);
-    j["file"] = or_null(slide.file);
-    return dump(j);
+    JsonLine j;
+    j.text("event", "slide").number("frame", slide.frame).text("time", format_stream_time(slide.time_ms));
+    if (slide.transport_id >= 0)
+        j.number("transport_id", slide.transport_id);
+    else
+        j.null("transport_id");
+    return j.text_or_null("content_name", slide.content_name)
+        .number("size", slide.size)
+        .text("sha256", slide.sha256)
+        .number_or_null("width", slide.width)
+        .number_or_null("height", slide.height)
+        .text_or_null("file", slide.file)
+        .finish();
 }
 
 std::string summary_json(const DecodeSummary &summary) {

@@ -72,6 +72,8 @@ void Mp2Framer::skip(size_t n) {
 
 FramerStatus Mp2Framer::deliver(const Mp2Header &h) {
     frame_ = window(h.length);
+    same1_ = frame_.at(1) & kHeaderMask1;
+    same2_ = frame_.at(2) & kHeaderMask2;
     header_ = h;
     pos_ += h.length;
     consumed_ += h.length;
@@ -87,7 +89,7 @@ FramerStatus Mp2Framer::finish() {
     return frames_ == 0 ? FramerStatus::NotMp2 : FramerStatus::End;
 }
 
-FramerStatus Mp2Framer::next() {
+FramerStatus Mp2Framer::next_checked() {
     frame_ = ByteSpan();
     for (;;) {
         Mp2Header h;

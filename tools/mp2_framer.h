@@ -49,7 +49,21 @@ public:
     // The whole input at once (a mapped file): nothing is copied.
     explicit Mp2Framer(ByteSpan whole);
 
-    FramerStatus next();
+    FramerStatus next() {
+        // In step, the next frame begins right after the last one and nearly
+        // always repeats its header: that case costs no call and no parse.
+        if (locked_ && available() >= header_.length) {
+            const ByteSpan f = window(header_.length);
+            if (f.at(0) == 0xFF && (f.at(1) & kHeaderMask1) == same1_ && (f.at(2) & kHeaderMask2) == same2_) {
+                frame_ = f;
+                pos_ += f.size();
+                consumed_ += f.size();
+                ++frames_;
+                return FramerStatus::Frame;
+            }
+        }
+        return next_checked();
+    }
 
     // The frame delivered last; valid until the next call of next().
     ByteSpan frame() const { return frame_; }
@@ -61,6 +75,14 @@ public:
     int read_errno() const { return errno_; }
 
 private:
+    // The header bits that decide whether and how long a frame is: all but
+    // the protection bit (byte 1) and the padding and private bits (byte 2).
+    static constexpr uint8_t kHeaderMask1 = 0xFE;
+    static constexpr uint8_t kHeaderMask2 = 0xFC;
+
+    // next() for every case but a repeated header in step: a changed header,
+    // the end of what was read, a lost sync.
+    FramerStatus next_checked();
     // Makes at least need bytes from pos_ available; false when the input
     // (or a read error) ends first.
     bool fill(size_t need);
@@ -81,6 +103,8 @@ private:
     int locked_khz_ = 0;
     ByteSpan frame_;
     Mp2Header header_;
+    uint8_t same1_ = 0;  // header bytes 1 and 2 of the last frame, masked
+    uint8_t same2_ = 0;
     uint64_t frames_ = 0;
     uint64_t skipped_ = 0;
     uint64_t consumed_ = 0;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/decode_events.h"
+#include "tools/decode_json_line.h"
 #include "tools/decode_sha256.h"
 #include "tools/decode_time.h"
 
@@ -94,6 +95,57 @@ TEST(DecodeFormat, UnknownValuesAreNullAndTextIsSafe) {
     for (const char *key : {"transport_id", "content_name", "width", "height", "file"})
         EXPECT_TRUE(s[key].is_null()) << key;
     EXPECT_EQ(slide_line(slide), "00:00:00.000  slide  (not saved: no -o folder)  3 bytes");
+}
+
+// The records are written by hand; their text must stay what the JSON
+// library writes for the same object, for every string a record can hold.
+TEST(DecodeFormat, JsonLineWritesWhatTheJsonLibraryWrites) {
+    struct Row {
+        std::string value;
+        const char *note;
+    };
+    const Row rows[] = {
+        {"", "empty"},
+        {"plain ascii / slash", "nothing to escape"},
+        {"quote \" backslash \\", "quote and backslash"},
+        {"\b\t\n\f\r", "controls with a short escape"},
+        {std::string("\x00\x01\x0b\x1b\x1f", 5), "other controls, NUL included"},
+        {"\x7f", "DEL passes"},
+        {"B\xe2\x99\xad minor, 12 \xc2\xb0" "C, \xf0\x9f\x8e\xb5", "two-, three- and four-byte characters"},
+        {"\xef\xbf\xbd\xf4\x8f\xbf\xbf", "U+FFFD and U+10FFFF"},
+        {"a\xff" "b", "a byte that starts nothing"},
+        {"\xc3", "a sequence cut at the end"},
+        {"\xc3(", "a sequence cut in the middle"},
+        {"\xc0\x80 \xe0\x80\x80", "overlong forms"},
+        {"\xed\xa0\x80", "an encoded surrogate"},
+        {"\xf4\x90\x80\x80 \xf5\x80\x80\x80", "beyond U+10FFFF"},
+        {"\xe2\x99 \xf0\x9f\x8e", "three- and four-byte sequences cut short"},
+        {"slides/\xe9" "t\xe9.jpg", "a Latin-1 folder name"},
+    };
+    for (const Row &row : rows) {
+        nlohmann::ordered_json want;
+        want["text"] = row.value;
+        want["n"] = 42;
+        EXPECT_EQ(JsonLine().text("text", row.value).number("n", 42).finish(),
+                  want.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+            << row.note;
+    }
+
+    nlohmann::ordered_json want;
+    want["zero"] = 0;
+    want["big"] = UINT64_MAX;
+    want["low"] = INT64_MIN;
+    want["minus"] = -1;
+    want["none"] = nullptr;
+    EXPECT_EQ(JsonLine()
+                  .number("zero", 0)
+                  .number("big", UINT64_MAX)
+                  .number("low", INT64_MIN)
+                  .number("minus", -1)
+                  .null("none")
+                  .finish(),
+              want.dump());
+    EXPECT_EQ(JsonLine().finish(), "{}");
 }
 
 }  // namespace

@@ -115,6 +115,17 @@ Result run(const Bytes &input, size_t chunk, size_t block = size_t{1} << 20) {
     return r;
 }
 
+// The same over the whole input at once, as a mapped file is read.
+Result run_whole(const Bytes &input) {
+    Mp2Framer framer{ByteSpan(input)};
+    Result r;
+    while ((r.status = framer.next()) == FramerStatus::Frame)
+        r.frames.emplace_back(framer.frame().data(), framer.frame().data() + framer.frame().size());
+    r.skipped = framer.skipped_bytes();
+    r.consumed = framer.bytes_consumed();
+    return r;
+}
+
 TEST(DecodeFramer, CleanStreamAtAnyReadSize) {
     for (const FrameShape shape : {FrameShape{48, 128}, FrameShape{24, 8}, FrameShape{48, 384}}) {
         const Stream s = make_stream(shape, 40);
@@ -150,6 +161,10 @@ TEST(DecodeFramer, ResynchronisesAfterGarbage) {
         EXPECT_TRUE(same_frames(r.frames, s.frames)) << "reads of " << chunk;
         EXPECT_EQ(r.skipped, garbage_total);
     }
+    const Result whole = run_whole(input);
+    EXPECT_EQ(whole.status, FramerStatus::End);
+    EXPECT_TRUE(same_frames(whole.frames, s.frames)) << "whole input";
+    EXPECT_EQ(whole.skipped, garbage_total) << "whole input";
 }
 
 TEST(DecodeFramer, DropsADamagedHeaderAndATruncatedTail) {
@@ -160,11 +175,51 @@ TEST(DecodeFramer, DropsADamagedHeaderAndATruncatedTail) {
     s.bytes.resize(s.bytes.size() - L / 2);
     std::vector<Bytes> expected(s.frames.begin(), s.frames.end() - 1);
     expected.erase(expected.begin() + 4);
-    const Result r = run(s.bytes, 100);
-    EXPECT_EQ(r.status, FramerStatus::End);
-    EXPECT_TRUE(same_frames(r.frames, expected));
-    EXPECT_EQ(r.skipped, L + (L - L / 2));
-    EXPECT_EQ(r.consumed, s.bytes.size());
+    for (const Result &r : {run(s.bytes, 100), run_whole(s.bytes)}) {
+        EXPECT_EQ(r.status, FramerStatus::End);
+        EXPECT_TRUE(same_frames(r.frames, expected));
+        EXPECT_EQ(r.skipped, L + (L - L / 2));
+        EXPECT_EQ(r.consumed, s.bytes.size());
+    }
+}
+
+// While in step only a repeated header is taken without a second look; a
+// header that changes, however slightly, is read afresh and still taken.
+TEST(DecodeFramer, HeaderChangesInStep) {
+    struct Row {
+        size_t at;                   // frame index where the change starts
+        FrameShape after;            // shape of the frames from there on
+        uint8_t or1, or2;            // bits set in header bytes 1 and 2 from there on
+        const char *note;
+    };
+    static const Row rows[] = {
+        {5, {48, 128}, 0x00, 0x02, "padding bit set"},
+        {5, {48, 128}, 0x00, 0x01, "private bit set"},
+        {0, {48, 128}, 0x00, 0x00, "no change at all"},
+        {7, {48, 192}, 0x00, 0x00, "bit rate grows"},
+        {7, {48, 64}, 0x00, 0x00, "bit rate falls"},
+        {6, {24, 64}, 0x00, 0x00, "sampling rate falls to 24 kHz"},
+    };
+    for (const Row &row : rows) {
+        std::vector<Bytes> frames;
+        Bytes input;
+        for (size_t i = 0; i < 14; ++i) {
+            Bytes f = test::no_xpad_frame(i < row.at ? FrameShape{48, 128} : row.after);
+            f[10] = static_cast<uint8_t>(i);
+            if (i >= row.at) {
+                f[1] |= row.or1;
+                f[2] |= row.or2;
+            }
+            if (i == 3) f[1] ^= 0x01;  // protection bit flipped in one frame only
+            frames.push_back(f);
+            input.insert(input.end(), f.begin(), f.end());
+        }
+        for (const Result &r : {run(input, 1000, 4096), run_whole(input)}) {
+            EXPECT_EQ(r.status, FramerStatus::End) << row.note;
+            EXPECT_TRUE(same_frames(r.frames, frames)) << row.note;
+            EXPECT_EQ(r.skipped, 0u) << row.note;
+        }
+    }
 }
 
 TEST(DecodeFramer, LastFrameNeedsNoFollower) {
@@ -181,8 +236,10 @@ TEST(DecodeFramer, LastFrameNeedsNoFollower) {
 TEST(DecodeFramer, NoFrameInTheFirst64KiBIsNotMp2) {
     const Stream s = make_stream(FrameShape{48, 128}, 5);
     EXPECT_EQ(run({}, 100).status, FramerStatus::NotMp2) << "empty input";
+    EXPECT_EQ(run_whole({}).status, FramerStatus::NotMp2) << "empty input, whole";
     Bytes text(70000, 'x');
     EXPECT_EQ(run(text, 4096).status, FramerStatus::NotMp2) << "text";
+    EXPECT_EQ(run_whole(text).status, FramerStatus::NotMp2) << "text, whole";
 
     Bytes late = garbage(Mp2Framer::kFirstFrameWindow, 9);
     late.insert(late.end(), s.bytes.begin(), s.bytes.end());
@@ -195,6 +252,8 @@ TEST(DecodeFramer, NoFrameInTheFirst64KiBIsNotMp2) {
     const Result ok = run(in_time, 4096);
     EXPECT_EQ(ok.status, FramerStatus::End) << "first frame just inside";
     EXPECT_TRUE(same_frames(ok.frames, s.frames));
+    EXPECT_EQ(run_whole(late).status, FramerStatus::NotMp2) << "first frame at 64 KiB, whole";
+    EXPECT_TRUE(same_frames(run_whole(in_time).frames, s.frames)) << "first frame just inside, whole";
 }
 
 TEST(DecodeFramer, ReadErrorEndsAfterTheFramesBefore) {

@@ -2,6 +2,7 @@
 // this test program once more: the tool itself is an executable.
 #include "tools/charset.cpp"
 #include "tools/decode_events.cpp"
+#include "tools/decode_json_line.cpp"
 #include "tools/decode_sha256.cpp"
 #include "tools/decode_slide_folder.cpp"
 #include "tools/decode_time.cpp"
