@@ -144,17 +144,6 @@ void utf8_append(std::string &out, char32_t cp) {
     }
 }
 
-std::string hex_string(ByteSpan bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        out.push_back(kDigits[bytes.at(i) >> 4]);
-        out.push_back(kDigits[bytes.at(i) & 0x0F]);
-    }
-    return out;
-}
-
 std::optional<std::string> dab_label_text(int charset, ByteSpan bytes) {
     std::string out;
     out.reserve(bytes.size() * 2);

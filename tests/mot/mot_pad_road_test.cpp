@@ -9,12 +9,14 @@
 
 #include "korvane.h"
 #include "mot_fixture.h"
-#include "sha256.h"
+#include "tools/decode_sha256.h"
 #include "support/frames.h"
 #include "support/streams.h"
 
 namespace korvane::test {
 namespace {
+
+using korvane::tool::sha256_hex;
 
 constexpr std::array<size_t, 8> kSubfieldLengths = {4, 6, 8, 12, 16, 24, 32, 48};
 
@@ -127,8 +129,8 @@ TEST_F(PadRoadTest, BodyThenHeaderThroughFrames) {
 }
 
 TEST(Sha256, KnownDigests) {
-    EXPECT_EQ(sha256_hex({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(sha256_hex({'a', 'b', 'c'}), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256_hex(std::vector<uint8_t>{}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(sha256_hex(std::vector<uint8_t>{'a', 'b', 'c'}), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     const std::string two_blocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
     EXPECT_EQ(sha256_hex(std::vector<uint8_t>(two_blocks.begin(), two_blocks.end())),
               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");

@@ -3,7 +3,6 @@
 #include "tools/charset.cpp"
 #include "tools/decode_events.cpp"
 #include "tools/decode_json_line.cpp"
-#include "tools/decode_sha256.cpp"
 #include "tools/decode_slide_folder.cpp"
 #include "tools/decode_time.cpp"
 #include "tools/mp2_framer.cpp"
