@@ -234,6 +234,15 @@ def seeds_frames():
     yield 'refused-headers', bytes([0x80, 0xFF, 0xFD, 0x04, 0x8F, 0xFF, 0xFD, 0xF4, 0x95, 0xFF, 0xFD, 0x00])
     big = Shape(48, 384)
     yield 'largest-frame', harness_frames(big, [variable_frame(big, [(2, label)])])
+    # The start of the demo stream that `korvane build-stream` made: labels,
+    # a clear display command and the first slide in CI-less continuations.
+    demo = os.path.join(HERE, '..', 'examples', 'demo.mp2')
+    if os.path.exists(demo):
+        s128 = Shape(48, 128)
+        with open(demo, 'rb') as f:
+            stream = f.read(130 * s128.length)
+        frames = [stream[i:i + s128.length] for i in range(0, len(stream), s128.length)]
+        yield 'demo-first-slide', harness_frames(s128, frames)
 
 
 def dg_record(group, fix):

@@ -99,6 +99,7 @@ TEST(FuzzInputs, DeliverWhatTheyCarry) {
         {"fuzz/corpus", "frames", "label-and-indicator", 1, 0}, // a label beside the start of a data group
         {"fuzz/corpus", "frames", "slide-ci-less", 0, 1},       // subfields continued in CI-less frames
         {"fuzz/corpus", "frames", "slide-short", 0, 1},         // length indicator split over short X-PAD
+        {"fuzz/corpus", "frames", "demo-first-slide", 1, 1},    // build-stream output: a label, then a slide
         {"fuzz/corpus", "datagroups", "object-in-order", 0, 1},
         {"fuzz/corpus", "datagroups", "object-body-first", 0, 1},
         {"fuzz/corpus", "mot", "object-in-order", 0, 1},
