@@ -32,7 +32,7 @@ TEST(SharedListOps, BothNamesAreOneFunction)
 // The shared object the host loads exports each pair at one address too.
 TEST(SharedListOps, SharedObjectExportsEachPairAtOneAddress)
 {
-    const std::string path = std::string(KORVANE_BINARY_DIR) + "/libkorvane.so";
+    const std::string path = KORVANE_SHARED_LIBRARY;
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)
         GTEST_SKIP() << path << " not built";
