@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "tools/decode_sha256.h"
 #include "tools/decode_slide_folder.h"
 #include "tools/decode_time.h"
+#include "tools/mapped_input.h"
 #include "tools/mp2_framer.h"
 #include "tools/slide_names.h"
 
@@ -244,11 +244,9 @@ int run_decode(const DecodeOptions &options) {
     DecodeSession session(options, folder, out, progress);
     // A regular file is mapped and its frames are read in place; a pipe is
     // read in large blocks.
-    const size_t file_size = regular && !from_stdin ? static_cast<size_t>(st.st_size) : 0;
-    void *mapped = file_size > 0 ? ::mmap(nullptr, file_size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-    if (mapped != MAP_FAILED) (void)::madvise(mapped, file_size, MADV_SEQUENTIAL);
-    Mp2Framer framer = mapped != MAP_FAILED
-                           ? Mp2Framer(ByteSpan(static_cast<const uint8_t *>(mapped), file_size))
+    MappedInput mapped(fd, regular && !from_stdin ? static_cast<size_t>(st.st_size) : 0);
+    Mp2Framer framer = !mapped.bytes().empty()
+                           ? Mp2Framer(mapped.bytes())
                            : Mp2Framer([fd](uint8_t *buf, size_t n) { return read_fd(fd, buf, n); });
 
     g_session = &session;
@@ -277,7 +275,6 @@ int run_decode(const DecodeOptions &options) {
     }
     g_session = nullptr;
     const int read_errno = framer.read_errno();
-    if (mapped != MAP_FAILED) ::munmap(mapped, file_size);
     if (!from_stdin) ::close(fd);
 
     if (out.closed()) return kExitOk;
