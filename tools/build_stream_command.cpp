@@ -120,6 +120,12 @@ int run(const Options &o, bool duration_given) {
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(to_stdout ? stdout : std::fopen(o.output.c_str(), "wb"),
                                                           to_stdout ? [](std::FILE *) { return 0; } : &std::fclose);
     if (!file) return fail(kExitFile, "cannot write " + o.output);
+    // A file is written in 1 MiB pieces: an hour is 58 writes instead of
+    // 14,000, and the kernel keeps what was written in large page-cache
+    // folios, which every later reader maps and unmaps at a fraction of the
+    // cost of 4 KiB pages.
+    std::vector<char> write_buffer(to_stdout ? 0 : size_t{1} << 20);
+    if (!to_stdout) std::setvbuf(file.get(), write_buffer.data(), _IOFBF, write_buffer.size());
     BuildStreamStats stats;
     const bool ok = build_stream(
         plan,
