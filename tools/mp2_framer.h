@@ -54,6 +54,7 @@ public:
         // always repeats its header: that case costs no call and no parse.
         if (locked_ && available() >= header_.length) {
             const ByteSpan f = window(header_.length);
+            prefetch_ahead(base_, pos_, end_, header_.length);
             if (f.at(0) == 0xFF && (f.at(1) & kHeaderMask1) == same1_ && (f.at(2) & kHeaderMask2) == same2_) {
                 frame_ = f;
                 pos_ += f.size();
@@ -87,6 +88,22 @@ private:
     // (or a read error) ends first.
     bool fill(size_t need);
     size_t available() const { return end_ - pos_; }
+    // A frame is read at its header and at its PAD, in its last bytes. The
+    // loads of both come from memory, not cache, on a long input: asking
+    // for them kPrefetchFrames frames early lets them overlap the decoding
+    // of the frames in between.
+    static void prefetch_ahead(const uint8_t *base, size_t pos, size_t end, size_t length) {
+        constexpr size_t kPrefetchFrames = 8;
+        constexpr size_t kLine = 64;
+        const size_t ahead = kPrefetchFrames * length;
+        if (end - pos < ahead + length) return;
+        const uint8_t *const next = base + pos + ahead;
+        __builtin_prefetch(next);
+        // The PAD ends the frame: the line of its last byte, and the one
+        // before for the X-PAD in front of it.
+        __builtin_prefetch(next + length - 1);
+        __builtin_prefetch(next + length - 1 - kLine);
+    }
     ByteSpan window(size_t length) const { return ByteSpan(base_, end_).sub(pos_, length); }
     void skip(size_t n);
     FramerStatus deliver(const Mp2Header &h);
