@@ -8,7 +8,9 @@
 #            `korvane build-stream` (or, when that fails, by repeating a
 #            shared reference stream up to the same size).
 # Environment: KORVANE (the tool; default build/default/tools/korvane),
-#              RUNS (timed runs per command, default 10).
+#              RUNS (timed runs per command, default 10),
+#              CACHE (reread, the default: drop the file from the page cache
+#              and read it back first; as-is: leave the cache as it is).
 # Uses hyperfine when installed (Debian: apt-get install -y hyperfine), else a
 # loop over `date +%s%N` taking the median.
 set -euo pipefail
@@ -49,8 +51,16 @@ if [ -z "$stream" ]; then
 fi
 
 bytes=$(stat -c %s "$stream")
-cat "$stream" >/dev/null  # into the page cache
-echo "stream: $stream ($bytes bytes; $made_by)"
+# Into the page cache as a recording sits there: written out, dropped from the
+# cache and read back, so that the kernel holds it in the folios its read-ahead
+# makes. A file only just written in small pieces sits in 4 KiB folios, which
+# cost every reader that maps it more (CACHE=as-is keeps that state).
+if [ "${CACHE:-reread}" = reread ]; then
+    sync "$stream"
+    dd if="$stream" iflag=nocache count=0 status=none
+fi
+cat "$stream" >/dev/null
+echo "stream: $stream ($bytes bytes; $made_by; page cache: ${CACHE:-reread})"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
 
 decode_cmd="'$tool' decode --json '$stream' > /dev/null"
