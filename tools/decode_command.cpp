@@ -129,7 +129,9 @@ public:
         }
     }
 
-    bool stopped() const { return out_.closed() || out_.failed() != 0 || !error_.empty(); }
+    // Standard output went away or failed, or a slide could not be written;
+    // checked after every frame.
+    bool stopped() const { return stopped_; }
     const std::string &error() const { return error_; }
     uint64_t labels() const { return labels_; }
     uint64_t slides() const { return slides_; }
@@ -163,7 +165,10 @@ private:
             std::string file = options_.names && slide.content_name ? safe_slide_name(*slide.content_name) : "";
             if (file.empty()) file = default_slide_name(slides_ + 1, slide.transport_id);
             std::string path;
-            if (!folder_.write(file, body, path, error_)) return;
+            if (!folder_.write(file, body, path, error_)) {
+                stopped_ = true;
+                return;
+            }
             slide.file = path;
         }
         slide.sha256 = sha256_hex(body);
@@ -177,7 +182,7 @@ private:
 
     void emit(const std::string &line) {
         progress_.erase();
-        out_.write(line);
+        if (!out_.write(line)) stopped_ = true;
     }
 
     const DecodeOptions &options_;
@@ -190,7 +195,13 @@ private:
     uint64_t labels_ = 0;
     uint64_t slides_ = 0;
     std::string error_;
+    bool stopped_ = false;
 };
+
+// Frames taken from the framer at a time: enough that walking them costs no
+// call per frame, few enough that their headers and PAD stay in cache until
+// the library reads them.
+constexpr size_t kRunFrames = 64;
 
 // The library's callbacks carry no context: the session of the run.
 DecodeSession *g_session = nullptr;
@@ -251,22 +262,26 @@ int run_decode(const DecodeOptions &options) {
 
     g_session = &session;
     bool library_started = false;
+    uint64_t frames = 0;
     uint64_t refused = 0;
     uint64_t time_ms = 0;
-    FramerStatus status;
-    while ((status = framer.next()) == FramerStatus::Frame) {
+    FramerStatus status = FramerStatus::End;
+    while (!session.stopped() && (status = framer.next_run(kRunFrames)) == FramerStatus::Frame) {
         if (!library_started) {
             audio_pad_init(on_library_event);
             mot_decoder_init(on_library_event);
             library_started = true;
         }
-        session.at_frame(framer.frames() - 1, time_ms);
-        audio_gethering_pad(framer.frame().data());
-        if (audio_property.frame_length == 0 || audio_property.fpad_type != 0) ++refused;
-        time_ms += frame_duration_ms(framer.header().khz);
-        if (session.stopped()) break;
-        if ((framer.frames() & 63) == 0)
-            progress.update(framer.bytes_consumed(), framer.frames(), session.labels(), session.slides());
+        const ByteSpan run = framer.run();
+        const size_t length = framer.header().length;
+        const uint64_t duration = frame_duration_ms(framer.header().khz);
+        for (size_t at = 0; at < run.size() && !session.stopped(); at += length) {
+            session.at_frame(frames++, time_ms);
+            audio_gethering_pad(run.sub(at, length).data());
+            if (audio_property.frame_length == 0 || audio_property.fpad_type != 0) ++refused;
+            time_ms += duration;
+        }
+        progress.update(framer.bytes_consumed(), frames, session.labels(), session.slides());
     }
     progress.erase();
     if (library_started) {
@@ -278,13 +293,13 @@ int run_decode(const DecodeOptions &options) {
     if (!from_stdin) ::close(fd);
 
     if (out.closed()) return kExitOk;
-    if (status == FramerStatus::NotMp2 && framer.frames() == 0) {
+    if (status == FramerStatus::NotMp2 && frames == 0) {
         print_error(input_name + ": not an MPEG Audio Layer II stream");
         return kExitNotMp2;
     }
 
     DecodeSummary summary;
-    summary.frames = framer.frames();
+    summary.frames = frames;
     summary.refused = refused;
     summary.skipped_bytes = framer.skipped_bytes();
     summary.labels = session.labels();
