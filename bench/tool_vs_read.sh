@@ -8,7 +8,7 @@
 #            `korvane build-stream` (or, when that fails, by repeating a
 #            shared reference stream up to the same size).
 # Environment: KORVANE (the tool; default build/default/tools/korvane),
-#              RUNS (timed runs per command, default 10),
+#              RUNS (timed runs per command, default 30),
 #              CACHE (reread, the default: drop the file from the page cache
 #              and read it back first; as-is: leave the cache as it is).
 # Uses hyperfine when installed (Debian: apt-get install -y hyperfine), else a
@@ -17,7 +17,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 tool=${KORVANE:-$root/build/default/tools/korvane}
-runs=${RUNS:-10}
+runs=${RUNS:-30}
 shared=${KORVANE_SHARED_DIR:-$root/../shared}
 hour_bytes=$((128000 / 8 * 3600))  # 57,600,000
 
@@ -63,12 +63,12 @@ cat "$stream" >/dev/null
 echo "stream: $stream ($bytes bytes; $made_by; page cache: ${CACHE:-reread})"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
 
-decode_cmd="'$tool' decode --json '$stream' > /dev/null"
-read_cmd="cat '$stream' > /dev/null"
 
 if command -v hyperfine >/dev/null 2>&1; then
-    hyperfine --style basic --warmup 2 --runs "$runs" --export-json "$work/times.json" \
-        -n decode "$decode_cmd" -n read "$read_cmd" >&2
+    # Without a shell (-N): a shell's start-up, subtracted again, would add
+    # more noise than a 10 ms command can bear. hyperfine discards the output.
+    hyperfine -N --style basic --warmup 3 --runs "$runs" --export-json "$work/times.json" \
+        -n decode "'$tool' decode --json '$stream'" -n read "cat '$stream'" >&2
     read -r decode_s read_s < <(python3 -c '
 import json, sys
 r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
@@ -84,8 +84,8 @@ else
         done
         sort -n "$work/t" | awk '{a[NR] = $1} END {printf "%.6f\n", a[int((NR + 1) / 2)] / 1e9}'
     }
-    decode_s=$(median "$decode_cmd")
-    read_s=$(median "$read_cmd")
+    decode_s=$(median "'$tool' decode --json '$stream' > /dev/null")
+    read_s=$(median "cat '$stream' > /dev/null")
 fi
 
 awk -v d="$decode_s" -v r="$read_s" -v b="$bytes" 'BEGIN {
