@@ -29,17 +29,20 @@ public:
     // all lie inside the frame; else copies nothing and returns false.
     bool copy(size_t first, size_t count, uint8_t *out) const {
         if (!contains(first, count)) return false;
-        // Checked once for the whole run; then eight bytes at a time, since
-        // swapping the bytes of a word read from memory reverses them.
+        // Checked once for the whole run: X-PAD bytes first .. first + count - 1
+        // lie at frame positions end - 1 down to end - count. Eight at a time
+        // where they can, since swapping the bytes of a word read from memory
+        // reverses them.
         const ByteView run = frame_.sub(size_ - first - count, count);
+        const uint8_t *const end = run.data() + run.size();
         size_t done = 0;
         for (; count - done >= 8; done += 8) {
             uint64_t word;
-            std::memcpy(&word, run.sub(count - done - 8, 8).data(), 8);
+            std::memcpy(&word, end - done - 8, 8);
             word = __builtin_bswap64(word);
             std::memcpy(&out[done], &word, 8);
         }
-        for (; done < count; ++done) out[done] = run.at(count - 1 - done);
+        for (; done < count; ++done) out[done] = end[-1 - static_cast<ptrdiff_t>(done)];
         return true;
     }
 
