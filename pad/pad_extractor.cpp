@@ -38,6 +38,7 @@ void clear_property() {
     constexpr size_t kBlock = 63;
     static_assert(sizeof(audio_property_t) % kBlock == 0, "whole blocks");
     uint8_t *const bytes = property_bytes();
+#pragma GCC unroll 4
     for (size_t at = 0; at < sizeof(audio_property_t); at += kBlock) std::memset(&bytes[at], 0, kBlock);
 }
 
