@@ -27,24 +27,24 @@ std::string label_json(const LabelEvent &label) {
     return JsonLine()
         .text("event", "label")
         .number("frame", label.frame)
-        .text("time", format_stream_time(label.time_ms))
+        .plain("time", format_stream_time(label.time_ms))
         .number("charset", label.charset)
         .number("length", label.bytes.size())
-        .text("hex", hex_string(ByteSpan(label.bytes)))
+        .plain("hex", hex_string(ByteSpan(label.bytes)))
         .text_or_null("text", label_text(label))
         .finish();
 }
 
 std::string slide_json(const SlideEvent &slide) {
     JsonLine j;
-    j.text("event", "slide").number("frame", slide.frame).text("time", format_stream_time(slide.time_ms));
+    j.text("event", "slide").number("frame", slide.frame).plain("time", format_stream_time(slide.time_ms));
     if (slide.transport_id >= 0)
         j.number("transport_id", slide.transport_id);
     else
         j.null("transport_id");
     return j.text_or_null("content_name", slide.content_name)
         .number("size", slide.size)
-        .text("sha256", slide.sha256)
+        .plain("sha256", slide.sha256)
         .number_or_null("width", slide.width)
         .number_or_null("height", slide.height)
         .text_or_null("file", slide.file)

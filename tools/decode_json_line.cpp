@@ -98,6 +98,14 @@ JsonLine &JsonLine::text(std::string_view name, std::string_view value) {
     return *this;
 }
 
+JsonLine &JsonLine::plain(std::string_view name, std::string_view value) {
+    key(name);
+    out_.push_back('"');
+    out_.append(value);
+    out_.push_back('"');
+    return *this;
+}
+
 JsonLine &JsonLine::null(std::string_view name) {
     key(name);
     out_ += "null";

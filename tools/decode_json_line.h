@@ -23,6 +23,10 @@ public:
 
     // Keys are the tool's own plain ASCII names and are written as they are.
     JsonLine &text(std::string_view key, std::string_view value);
+    // A value the tool made itself from a fixed alphabet that JSON takes as
+    // it is (hex digits, a stream time): written without a scan. Never for
+    // broadcast text.
+    JsonLine &plain(std::string_view key, std::string_view value);
     JsonLine &null(std::string_view key);
 
     template <typename T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
