@@ -219,8 +219,11 @@ long read_fd(int fd, uint8_t *buf, size_t n) {
 }
 
 int run_decode(const DecodeOptions &options) {
-    // A closed standard output shows as EPIPE on write, not as a signal.
+    // A closed standard output shows as EPIPE on write, and a file grown past
+    // the size limit as EFBIG, not as signals that end the run and lose the
+    // summary.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 
     const bool from_stdin = options.input == "-";

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,8 +52,13 @@ ToolResult run_tool(const std::vector<std::string> &args, const ToolRunOptions &
     if (pid == 0) {
         const int in_fd = ::open(options.stdin_path.empty() ? "/dev/null" : options.stdin_path.c_str(), O_RDONLY);
         ::dup2(in_fd, STDIN_FILENO);
-        ::dup2(options.closed_stdout ? pipe_fds[1] : out_fd, STDOUT_FILENO);
+        const int given_out = options.stdout_path.empty() ? -1 : ::open(options.stdout_path.c_str(), O_WRONLY);
+        ::dup2(options.closed_stdout ? pipe_fds[1] : given_out >= 0 ? given_out : out_fd, STDOUT_FILENO);
         ::dup2(err_fd, STDERR_FILENO);
+        if (options.file_size_limit > 0) {
+            const rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         ::execv(tool.c_str(), argv.data());
         ::_exit(127);
     }

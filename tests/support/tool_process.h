@@ -14,8 +14,10 @@ struct ToolResult {
 };
 
 struct ToolRunOptions {
-    std::string stdin_path;     // empty: /dev/null
-    bool closed_stdout = false; // standard output is a pipe nobody reads
+    std::string stdin_path;      // empty: /dev/null
+    bool closed_stdout = false;  // standard output is a pipe nobody reads
+    std::string stdout_path;     // standard output to this file instead (e.g. /dev/full)
+    long file_size_limit = 0;    // RLIMIT_FSIZE of the tool in bytes; 0: none
 };
 
 // Path of the tool binary, or empty when the build has none.

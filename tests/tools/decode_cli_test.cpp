@@ -274,6 +274,41 @@ TEST_F(DecodeCli, TextOutputAndAClosedStandardOutput) {
     }
 }
 
+// An output that fails part way ends the run with exit 4 and its reason, and
+// keeps what was decoded before: the labels already printed and the summary.
+TEST_F(DecodeCli, OutputFailingMidRunKeepsWhatWasDecoded) {
+    const std::string demo = std::string(KORVANE_SOURCE_DIR) + "/examples/demo.mp2";
+    // The demo's first label comes at frame 1, its first slide (4,781 bytes)
+    // at frame 93: a file size limit of 4 KiB lets the label through and
+    // stops the slide's file.
+    ToolRunOptions limited;
+    limited.file_size_limit = 4096;
+    const std::string folder = root_ + "/slides";
+    const ToolResult r = run_tool({"decode", "--json", demo, "-o", folder}, limited);
+    EXPECT_EQ(r.exit_code, 4) << r.err;
+    const auto lines = json_lines(r.out);
+    ASSERT_GE(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines.front()["event"], "label");
+    EXPECT_EQ(lines.back()["event"], "summary");
+    EXPECT_EQ(lines.back()["labels"], events(lines, "label").size());
+    EXPECT_EQ(lines.back()["slides"], 0);
+    const auto err = split_lines(r.err);
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.back(), "korvane: cannot write slide '" + folder + "/0001-tid1.jpg': File too large");
+
+    ToolRunOptions full;
+    full.stdout_path = "/dev/full";
+    for (const bool json : {true, false}) {
+        std::vector<std::string> args = {"decode", demo};
+        if (json) args.insert(args.begin() + 1, "--json");
+        const ToolResult f = run_tool(args, full);
+        EXPECT_EQ(f.exit_code, 4) << (json ? "JSON" : "text");
+        const auto ferr = split_lines(f.err);
+        ASSERT_FALSE(ferr.empty());
+        EXPECT_EQ(ferr.back(), "korvane: cannot write to standard output: No space left on device");
+    }
+}
+
 PadItem slide_item(uint16_t tid, Bytes name_field, Bytes body) {
     PadItem item;
     item.is_label = false;
