@@ -106,7 +106,7 @@ FramerStatus Mp2Framer::next_run(size_t max_frames) {
     size_t count = 1;
     for (; count <= limit; ++count, taken += length) {
         const ByteSpan f = rest.sub(taken, kHeaderBytes);
-        if (f.at(0) != 0xFF || (f.at(1) & kHeaderMask1) != same1_ || (f.at(2) & kHeaderMask2) != same2_) break;
+        if (!repeats_header(f)) break;
         prefetch_pad(f.data(), length);
     }
     pos_ += taken;
@@ -121,7 +121,7 @@ FramerStatus Mp2Framer::next_frame() {
     // always repeats its header: that case needs no parse.
     if (locked_ && available() >= header_.length) {
         const ByteSpan f = window(header_.length);
-        if (f.at(0) == 0xFF && (f.at(1) & kHeaderMask1) == same1_ && (f.at(2) & kHeaderMask2) == same2_) {
+        if (repeats_header(f)) {
             frame_ = f;
             pos_ += f.size();
             consumed_ += f.size();
@@ -132,6 +132,14 @@ FramerStatus Mp2Framer::next_frame() {
     return next_checked();
 }
 
+bool Mp2Framer::confirmed(const Mp2Header &h) {
+    if (fill(h.length + kHeaderBytes)) {
+        Mp2Header following;
+        return mp2_parse_header(window(h.length + kHeaderBytes).sub(h.length), following) && following.khz == h.khz;
+    }
+    return available() >= h.length;
+}
+
 FramerStatus Mp2Framer::next_checked() {
     frame_ = ByteSpan();
     for (;;) {
@@ -140,7 +148,10 @@ FramerStatus Mp2Framer::next_checked() {
             if (!fill(kHeaderBytes)) return finish();
             if (mp2_parse_header(window(kHeaderBytes), h) && h.khz == locked_khz_) {
                 if (!fill(h.length)) return finish();  // cut short by the end of the input
-                return deliver(h);
+                // The last frame's header again: taken. A changed one may be
+                // garbage that happens to begin at the frame boundary with a
+                // valid header; it is trusted as a fresh candidate is.
+                if (repeats_header(window(kHeaderBytes)) || confirmed(h)) return deliver(h);
             }
             locked_ = false;
         }
@@ -161,16 +172,7 @@ FramerStatus Mp2Framer::next_checked() {
             skip(1);
             continue;
         }
-        // A candidate: trusted when the next frame begins with a header of
-        // the same rate, or when the input ends within the next header.
-        if (fill(h.length + kHeaderBytes)) {
-            Mp2Header following;
-            if (mp2_parse_header(window(h.length + kHeaderBytes).sub(h.length), following) &&
-                following.khz == h.khz)
-                return deliver(h);
-        } else if (available() >= h.length) {
-            return deliver(h);
-        }
+        if (confirmed(h)) return deliver(h);
         skip(1);
     }
 }

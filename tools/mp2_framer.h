@@ -79,6 +79,15 @@ private:
     // Makes at least need bytes from pos_ available; false when the input
     // (or a read error) ends first.
     bool fill(size_t need);
+    // A candidate frame at pos_ with header h is trusted when the next frame
+    // begins with a header of the same rate, or when the input ends within
+    // the next header.
+    bool confirmed(const Mp2Header &h);
+    // Whether header bytes repeat those of the last frame delivered.
+    bool repeats_header(ByteSpan header) const {
+        return header.at(0) == 0xFF && (header.at(1) & kHeaderMask1) == same1_ &&
+               (header.at(2) & kHeaderMask2) == same2_;
+    }
     size_t available() const { return end_ - pos_; }
     // A frame is read at its header and at its PAD, in its last bytes. On a
     // long input both come from memory, not cache: the run's header checks

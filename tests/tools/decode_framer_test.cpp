@@ -164,7 +164,10 @@ TEST(DecodeFramer, ResynchronisesAfterGarbage) {
         input.insert(input.end(), s.frames[i].begin(), s.frames[i].end());
         if (i % 7 != 3) continue;
         Bytes g = garbage(50 + 37 * i, static_cast<uint32_t>(i));
-        g[0] = 0x00;  // a header right at the frame boundary would pass for the next frame
+        // A valid header right at the frame boundary (64 kbit/s, where the
+        // stream has 128) that no header follows: not a frame.
+        const uint8_t boundary[] = {0xFF, 0xFD, 0x44};
+        std::copy(std::begin(boundary), std::end(boundary), g.begin());
         // A false sync: a valid header whose next header is missing.
         const uint8_t fake[] = {0xFF, 0xFD, 0x84, 0x00};
         std::copy(std::begin(fake), std::end(fake), g.begin() + 20);
