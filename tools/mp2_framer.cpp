@@ -37,8 +37,10 @@ bool mp2_parse_header(ByteSpan bytes, Mp2Header &out) {
 }
 
 Mp2Framer::Mp2Framer(ReadFn read, size_t block_size)
-    : read_(std::move(read)), buffer_(block_size < 4 * kMaxFrame ? 4 * kMaxFrame : block_size),
-      base_(buffer_.data()) {}
+    : read_(std::move(read)), buffer_size_(block_size < 4 * kMaxFrame ? 4 * kMaxFrame : block_size) {
+    buffer_.reset(new uint8_t[buffer_size_]);
+    base_ = buffer_.get();
+}
 
 Mp2Framer::Mp2Framer(ByteSpan whole) : base_(whole.data()), end_(whole.size()), input_ended_(true) {}
 
@@ -46,12 +48,12 @@ bool Mp2Framer::fill(size_t need) {
     if (available() >= need) return true;
     if (input_ended_) return false;
     if (pos_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + pos_, available());
+        std::memmove(buffer_.get(), buffer_.get() + pos_, available());
         end_ -= pos_;
         pos_ = 0;
     }
     while (available() < need && !input_ended_) {
-        const long n = read_(buffer_.data() + end_, buffer_.size() - end_);
+        const long n = read_(buffer_.get() + end_, buffer_size_ - end_);
         if (n < 0) {
             errno_ = errno != 0 ? errno : EIO;
             input_ended_ = true;

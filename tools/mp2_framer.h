@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <vector>
+#include <memory>
 
 #include "tools/decode_bytes.h"
 
@@ -104,7 +104,10 @@ private:
     FramerStatus finish();
 
     ReadFn read_;
-    std::vector<uint8_t> buffer_;  // what was read; unused for a whole input
+    // What was read; unused for a whole input. Not cleared first: only bytes
+    // read into it are ever looked at.
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t buffer_size_ = 0;
     const uint8_t *base_ = nullptr; // buffer_ or the whole input
     size_t pos_ = 0;
     size_t end_ = 0;
