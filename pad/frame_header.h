@@ -60,3 +60,37 @@ constexpr int32_t audio_scf_crc_length(int32_t sampling_rate_khz, int32_t bitrat
     const int32_t channels = (header_byte3 >> 6) == 3 ? 1 : 2;
     return bitrate_kbps < 56 * channels ? 2 : 4;
 }
+
+// What header bytes 1 and 2 decide of a frame, looked up in one step on the
+// path every frame takes: a table made from the rules above, so that it
+// cannot disagree with them.
+struct audio_frame_dims_t {
+    int16_t sampling_rate = 0;  // kHz; 0: the frame is not taken
+    int16_t bitrate = 0;        // kbit/s
+    int16_t length = 0;         // L, bytes
+    uint8_t scf_crc_two_channels = 0;
+    uint8_t scf_crc_one_channel = 0;
+};
+
+// Index: the ID bit, then the bit-rate and sampling frequency indices.
+constexpr size_t audio_frame_dims_index(uint8_t header_byte1, uint8_t header_byte2) {
+    return static_cast<size_t>(((header_byte1 >> 3) & 1) << 6 | header_byte2 >> 2);
+}
+
+inline constexpr std::array<audio_frame_dims_t, 128> audio_frame_dims_table = [] {
+    std::array<audio_frame_dims_t, 128> table{};
+    for (size_t i = 0; i < table.size(); ++i) {
+        const uint8_t header[4] = {0xFF, static_cast<uint8_t>((i >> 6) << 3), static_cast<uint8_t>((i & 0x3F) << 2), 0};
+        const audio_header_t h = audio_read_header(korvane::ByteView(header, sizeof header));
+        const int32_t rate = audio_get_sampling_rate(h);
+        const int32_t bitrate = audio_get_bitrate(h);
+        if (rate == AUDIO_RATE_UNSUPPORTED || bitrate == AUDIO_RATE_UNSUPPORTED || bitrate < 2) continue;
+        audio_frame_dims_t &d = table[i];
+        d.sampling_rate = static_cast<int16_t>(rate);
+        d.bitrate = static_cast<int16_t>(bitrate);
+        d.length = static_cast<int16_t>(audio_frame_length(rate, bitrate));
+        d.scf_crc_two_channels = static_cast<uint8_t>(audio_scf_crc_length(rate, bitrate, 0x00));
+        d.scf_crc_one_channel = static_cast<uint8_t>(audio_scf_crc_length(rate, bitrate, 0xC0));
+    }
+    return table;
+}();

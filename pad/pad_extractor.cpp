@@ -120,17 +120,15 @@ extern "C" void audio_gethering_pad(const uint8_t *frame) {
     const xpad_continuation_t previous = xpad_continuation;
     xpad_continuation = {0, 0};
 
+    // Bytes 1 and 2 decide whether the frame is taken; byte 3 (the channel
+    // mode) is read only then.
     const ByteView header(frame, 4);
-    const audio_header_t h = audio_read_header(header);
-    const int32_t sampling_rate = audio_get_sampling_rate(h);
-    if (sampling_rate == AUDIO_RATE_UNSUPPORTED) return;
-    const int32_t bitrate = audio_get_bitrate(h);
-    if (bitrate == AUDIO_RATE_UNSUPPORTED || bitrate < 2) return;
-
-    const int32_t length = audio_frame_length(sampling_rate, bitrate);
-    const int32_t scf_crc = audio_scf_crc_length(sampling_rate, bitrate, header.at(3));
-    audio_property.sampling_rate = sampling_rate;
-    audio_property.bitrate = bitrate;
+    const audio_frame_dims_t &dims = audio_frame_dims_table[audio_frame_dims_index(header.at(1), header.at(2))];
+    if (dims.sampling_rate == 0) return;
+    const int32_t length = dims.length;
+    const int32_t scf_crc = (header.at(3) >> 6) == 3 ? dims.scf_crc_one_channel : dims.scf_crc_two_channels;
+    audio_property.sampling_rate = dims.sampling_rate;
+    audio_property.bitrate = dims.bitrate;
     audio_property.frame_length = length;
     audio_property.scf_crc_length = scf_crc;
 

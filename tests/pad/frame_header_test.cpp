@@ -83,6 +83,41 @@ TEST_F(FrameHeader, HeaderBytesGiveRatesAndDimensions) {
     }
 }
 
+// The frame path looks the dimensions up in one table: for every value of
+// header bytes 1 to 3 it stores exactly what the rules give.
+TEST_F(FrameHeader, EveryHeaderThroughTheFramePathAgreesWithTheRules) {
+    std::vector<uint8_t> frame(1152, 0);
+    frame[0] = 0xFF;
+    size_t taken = 0;
+    for (unsigned b1 = 0; b1 < 256; ++b1) {
+        for (unsigned b2 = 0; b2 < 256; ++b2) {
+            for (const uint8_t b3 : {kStereo, kJoint, kDual, kMono}) {
+                frame[1] = static_cast<uint8_t>(b1);
+                frame[2] = static_cast<uint8_t>(b2);
+                frame[3] = b3;
+                const audio_header_t h = audio_read_header(ByteView(frame.data(), 4));
+                const int32_t khz = audio_get_sampling_rate(h);
+                const int32_t kbps = audio_get_bitrate(h);
+                audio_gethering_pad(frame.data());
+                const bool refused = khz == AUDIO_RATE_UNSUPPORTED || kbps == AUDIO_RATE_UNSUPPORTED || kbps < 2;
+                if (refused) {
+                    ASSERT_TRUE(property_all_zero()) << std::hex << b1 << " " << b2;
+                    continue;
+                }
+                ++taken;
+                ASSERT_EQ(property_u32(0), static_cast<uint32_t>(khz)) << std::hex << b1 << " " << b2;
+                ASSERT_EQ(property_u32(4), static_cast<uint32_t>(kbps)) << std::hex << b1 << " " << b2;
+                ASSERT_EQ(property_u32(8), static_cast<uint32_t>(audio_frame_length(khz, kbps))) << std::hex << b1 << " " << b2;
+                ASSERT_EQ(property_u32(236), static_cast<uint32_t>(audio_scf_crc_length(khz, kbps, b3)))
+                    << std::hex << b1 << " " << b2 << " " << int(b3);
+            }
+        }
+    }
+    // 28 (ID, bit-rate index) pairs at sampling index 1, each under 128
+    // values of byte 1 and 4 of byte 2's low bits and 4 channel modes.
+    EXPECT_EQ(taken, 28u * 128 * 4 * 4);
+}
+
 TEST(FrameHeaderTables, EveryIndexOfBothRates) {
     const int32_t k48[16] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 1};
     const int32_t k24[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 1};
