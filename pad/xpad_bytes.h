@@ -30,23 +30,39 @@ public:
     bool copy(size_t first, size_t count, uint8_t *out) const {
         if (!contains(first, count)) return false;
         // Checked once for the whole run: X-PAD bytes first .. first + count - 1
-        // lie at frame positions end - 1 down to end - count. Eight at a time
-        // where they can, since swapping the bytes of a word read from memory
-        // reverses them.
+        // lie at frame positions end - 1 down to end - count. A word at a
+        // time, since swapping the bytes of a word read from memory reverses
+        // them.
         const ByteView run = frame_.sub(size_ - first - count, count);
         const uint8_t *const end = run.data() + run.size();
-        size_t done = 0;
-        for (; count - done >= 8; done += 8) {
-            uint64_t word;
-            std::memcpy(&word, end - done - 8, 8);
-            word = __builtin_bswap64(word);
-            std::memcpy(&out[done], &word, 8);
+        if (count >= 8) {
+            size_t done = 0;
+            for (; count - done >= 8; done += 8) store_reversed<uint64_t>(end - done - 8, &out[done]);
+            // The rest as the run's first eight bytes, overlapping bytes
+            // already written with the same values.
+            if (done < count) store_reversed<uint64_t>(run.data(), &out[count - 8]);
+        } else if (count >= 4) {
+            store_reversed<uint32_t>(end - 4, out);
+            store_reversed<uint32_t>(run.data(), &out[count - 4]);
+        } else {
+            for (size_t done = 0; done < count; ++done) out[done] = end[-1 - static_cast<ptrdiff_t>(done)];
         }
-        for (; done < count; ++done) out[done] = end[-1 - static_cast<ptrdiff_t>(done)];
         return true;
     }
 
 private:
+    // Copies the sizeof(Word) bytes at from to to in reverse order.
+    template <typename Word>
+    static void store_reversed(const uint8_t *from, uint8_t *to) {
+        Word word;
+        std::memcpy(&word, from, sizeof word);
+        if constexpr (sizeof(Word) == 8)
+            word = __builtin_bswap64(word);
+        else
+            word = __builtin_bswap32(word);
+        std::memcpy(to, &word, sizeof word);
+    }
+
     ByteView frame_;
     size_t size_;
 };
