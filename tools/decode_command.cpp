@@ -198,11 +198,6 @@ private:
     bool stopped_ = false;
 };
 
-// Frames taken from the framer at a time: enough that walking them costs no
-// call per frame, few enough that their headers and PAD stay in cache until
-// the library reads them.
-constexpr size_t kRunFrames = 64;
-
 // The library's callbacks carry no context: the session of the run.
 DecodeSession *g_session = nullptr;
 
@@ -268,23 +263,19 @@ int run_decode(const DecodeOptions &options) {
     uint64_t frames = 0;
     uint64_t refused = 0;
     uint64_t time_ms = 0;
-    FramerStatus status = FramerStatus::End;
-    while (!session.stopped() && (status = framer.next_run(kRunFrames)) == FramerStatus::Frame) {
+    FramerStatus status;
+    while ((status = framer.next()) == FramerStatus::Frame) {
         if (!library_started) {
             audio_pad_init(on_library_event);
             mot_decoder_init(on_library_event);
             library_started = true;
         }
-        const ByteSpan run = framer.run();
-        const size_t length = framer.header().length;
-        const uint64_t duration = frame_duration_ms(framer.header().khz);
-        for (size_t at = 0; at < run.size() && !session.stopped(); at += length) {
-            session.at_frame(frames++, time_ms);
-            audio_gethering_pad(run.sub(at, length).data());
-            if (audio_property.frame_length == 0 || audio_property.fpad_type != 0) ++refused;
-            time_ms += duration;
-        }
-        progress.update(framer.bytes_consumed(), frames, session.labels(), session.slides());
+        session.at_frame(frames++, time_ms);
+        audio_gethering_pad(framer.frame().data());
+        if (audio_property.frame_length == 0 || audio_property.fpad_type != 0) ++refused;
+        time_ms += frame_duration_ms(framer.header().khz);
+        if (session.stopped()) break;
+        if ((frames & 63) == 0) progress.update(framer.bytes_consumed(), frames, session.labels(), session.slides());
     }
     progress.erase();
     if (library_started) {

@@ -91,49 +91,6 @@ FramerStatus Mp2Framer::finish() {
     return frames_ == 0 ? FramerStatus::NotMp2 : FramerStatus::End;
 }
 
-FramerStatus Mp2Framer::next_run(size_t max_frames) {
-    const FramerStatus status = next_frame();
-    if (status != FramerStatus::Frame) {
-        run_ = ByteSpan();
-        return status;
-    }
-    const size_t length = header_.length;
-    prefetch_pad(frame_.data(), length);
-    // Whole frames in step with the same header extend the run; the loop
-    // loads nothing but their headers.
-    const ByteSpan rest = ByteSpan(base_, end_).sub(pos_);
-    const size_t whole = rest.size() / length;
-    const size_t limit = whole < max_frames - 1 ? whole : max_frames - 1;
-    size_t taken = 0;
-    size_t count = 1;
-    for (; count <= limit; ++count, taken += length) {
-        const ByteSpan f = rest.sub(taken, kHeaderBytes);
-        if (!repeats_header(f)) break;
-        prefetch_pad(f.data(), length);
-    }
-    pos_ += taken;
-    consumed_ += taken;
-    frames_ += count - 1;
-    run_ = ByteSpan(frame_.data(), count * length);
-    return FramerStatus::Frame;
-}
-
-FramerStatus Mp2Framer::next_frame() {
-    // In step, the next frame begins right after the last one and nearly
-    // always repeats its header: that case needs no parse.
-    if (locked_ && available() >= header_.length) {
-        const ByteSpan f = window(header_.length);
-        if (repeats_header(f)) {
-            frame_ = f;
-            pos_ += f.size();
-            consumed_ += f.size();
-            ++frames_;
-            return FramerStatus::Frame;
-        }
-    }
-    return next_checked();
-}
-
 bool Mp2Framer::confirmed(const Mp2Header &h) {
     if (fill(h.length + kHeaderBytes)) {
         Mp2Header following;

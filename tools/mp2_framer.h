@@ -31,7 +31,7 @@ struct Mp2Header {
 bool mp2_parse_header(ByteSpan bytes, Mp2Header &out);
 
 enum class FramerStatus {
-    Frame,      // run() holds at least one whole frame
+    Frame,      // frame() holds a whole frame
     End,        // the input has ended
     NotMp2,     // no frame begins in the first kFirstFrameWindow bytes
     ReadError   // reading failed; read_errno() tells why
@@ -49,14 +49,25 @@ public:
     // The whole input at once (a mapped file): nothing is copied.
     explicit Mp2Framer(ByteSpan whole);
 
-    // The next frames: one whole frame and up to max_frames - 1 more that
-    // follow it in step with the same header, back to back in run(), each
-    // header().length bytes long. A caller walks them with an offset and no
-    // call into the framer per frame. Frame when run() holds at least one.
-    FramerStatus next_run(size_t max_frames);
+    FramerStatus next() {
+        // In step, the next frame begins right after the last one and nearly
+        // always repeats its header: that case costs no call and no parse.
+        if (locked_ && available() >= header_.length) {
+            const ByteSpan f = window(header_.length);
+            prefetch_ahead(header_.length);
+            if (repeats_header(f)) {
+                frame_ = f;
+                pos_ += f.size();
+                consumed_ += f.size();
+                ++frames_;
+                return FramerStatus::Frame;
+            }
+        }
+        return next_checked();
+    }
 
-    // The frames delivered last; valid until the next call of next_run().
-    ByteSpan run() const { return run_; }
+    // The frame delivered last; valid until the next call of next().
+    ByteSpan frame() const { return frame_; }
     const Mp2Header &header() const { return header_; }
 
     uint64_t frames() const { return frames_; }
@@ -70,11 +81,8 @@ private:
     static constexpr uint8_t kHeaderMask1 = 0xFE;
     static constexpr uint8_t kHeaderMask2 = 0xFC;
 
-    // One frame into frame_: in step with a repeated header without a
-    // parse, else through next_checked().
-    FramerStatus next_frame();
-    // next_frame() for every case but a repeated header in step: a changed
-    // header, the end of what was read, a lost sync.
+    // next() for every case but a repeated header in step: a changed header,
+    // the end of what was read, a lost sync.
     FramerStatus next_checked();
     // Makes at least need bytes from pos_ available; false when the input
     // (or a read error) ends first.
@@ -89,14 +97,21 @@ private:
                (header.at(2) & kHeaderMask2) == same2_;
     }
     size_t available() const { return end_ - pos_; }
-    // A frame is read at its header and at its PAD, in its last bytes. On a
-    // long input both come from memory, not cache: the run's header checks
-    // load the headers together, and the PAD lines are asked for while the
-    // run is checked, before the caller decodes the first of its frames.
-    static void prefetch_pad(const uint8_t *frame, size_t length) {
+    // A frame is read at its header and at its PAD, in its last bytes. The
+    // loads of both come from memory, not cache, on a long input: asking
+    // for them kPrefetchFrames frames early lets them overlap the decoding
+    // of the frames in between.
+    void prefetch_ahead(size_t length) const {
+        constexpr size_t kPrefetchFrames = 8;
         constexpr size_t kLine = 64;
-        __builtin_prefetch(frame + length - 1);
-        if (length > kLine) __builtin_prefetch(frame + length - 1 - kLine);
+        const size_t ahead = kPrefetchFrames * length;
+        if (available() < ahead + length) return;
+        const uint8_t *const next = base_ + pos_ + ahead;
+        __builtin_prefetch(next);
+        // The PAD ends the frame: the line of its last byte, and the one
+        // before for the X-PAD in front of it.
+        __builtin_prefetch(next + length - 1);
+        if (length > kLine) __builtin_prefetch(next + length - 1 - kLine);
     }
     ByteSpan window(size_t length) const { return ByteSpan(base_, end_).sub(pos_, length); }
     void skip(size_t n);
@@ -115,8 +130,7 @@ private:
     int errno_ = 0;
     bool locked_ = false;
     int locked_khz_ = 0;
-    ByteSpan frame_;  // the frame next_frame() found
-    ByteSpan run_;
+    ByteSpan frame_;
     Mp2Header header_;
     uint8_t same1_ = 0;  // header bytes 1 and 2 of the last frame, masked
     uint8_t same2_ = 0;

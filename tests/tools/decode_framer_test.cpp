@@ -95,26 +95,17 @@ struct Result {
     uint64_t consumed = 0;
 };
 
-// The frames of every run, one by one.
-void take_runs(Mp2Framer &framer, size_t max_frames, Result &r) {
-    while ((r.status = framer.next_run(max_frames)) == FramerStatus::Frame) {
-        const ByteSpan run = framer.run();
-        const size_t length = framer.header().length;
-        EXPECT_EQ(run.size() % length, 0u);
-        EXPECT_LE(run.size() / length, max_frames);
-        for (size_t at = 0; at < run.size(); at += length) {
-            const ByteSpan f = run.sub(at, length);
-            r.frames.emplace_back(f.data(), f.data() + f.size());
-        }
-    }
+// Every frame the framer delivers, in order.
+void take_frames(Mp2Framer &framer, Result &r) {
+    while ((r.status = framer.next()) == FramerStatus::Frame)
+        r.frames.emplace_back(framer.frame().data(), framer.frame().data() + framer.frame().size());
     EXPECT_EQ(framer.frames(), r.frames.size());
     r.skipped = framer.skipped_bytes();
     r.consumed = framer.bytes_consumed();
 }
 
-// Runs the framer over bytes handed out chunk bytes per read, taking runs of
-// up to max_frames frames.
-Result run(const Bytes &input, size_t chunk, size_t block = size_t{1} << 20, size_t max_frames = 1) {
+// Runs the framer over bytes handed out chunk bytes per read.
+Result run(const Bytes &input, size_t chunk, size_t block = size_t{1} << 20) {
     size_t pos = 0;
     Mp2Framer framer(
         [&](uint8_t *buf, size_t n) -> long {
@@ -126,16 +117,15 @@ Result run(const Bytes &input, size_t chunk, size_t block = size_t{1} << 20, siz
         },
         block);
     Result r;
-    take_runs(framer, max_frames, r);
+    take_frames(framer, r);
     return r;
 }
 
-// The same over the whole input at once, as a mapped file is read, in runs of
-// up to 64 frames as the decoder takes them.
-Result run_whole(const Bytes &input, size_t max_frames = 64) {
+// The same over the whole input at once, as a mapped file is read.
+Result run_whole(const Bytes &input) {
     Mp2Framer framer{ByteSpan(input)};
     Result r;
-    take_runs(framer, max_frames, r);
+    take_frames(framer, r);
     return r;
 }
 
@@ -143,14 +133,11 @@ TEST(DecodeFramer, CleanStreamAtAnyReadSize) {
     for (const FrameShape shape : {FrameShape{48, 128}, FrameShape{24, 8}, FrameShape{48, 384}}) {
         const Stream s = make_stream(shape, 40);
         for (const size_t chunk : {size_t{1}, size_t{7}, size_t{383}, size_t{65536}}) {
-            for (const size_t max_frames : {size_t{1}, size_t{3}, size_t{64}}) {
-                const Result r = run(s.bytes, chunk, 4096, max_frames);
-                EXPECT_EQ(r.status, FramerStatus::End);
-                EXPECT_TRUE(same_frames(r.frames, s.frames))
-                    << shape.khz << " kHz " << shape.kbps << " kbit/s, reads of " << chunk << ", runs of " << max_frames;
-                EXPECT_EQ(r.skipped, 0u);
-                EXPECT_EQ(r.consumed, s.bytes.size());
-            }
+            const Result r = run(s.bytes, chunk, 4096);
+            EXPECT_EQ(r.status, FramerStatus::End);
+            EXPECT_TRUE(same_frames(r.frames, s.frames)) << shape.khz << " kHz " << shape.kbps << " kbit/s, reads of " << chunk;
+            EXPECT_EQ(r.skipped, 0u);
+            EXPECT_EQ(r.consumed, s.bytes.size());
         }
     }
 }
@@ -233,7 +220,7 @@ TEST(DecodeFramer, HeaderChangesInStep) {
             frames.push_back(f);
             input.insert(input.end(), f.begin(), f.end());
         }
-        for (const Result &r : {run(input, 1000, 4096), run(input, 1000, 4096, 64), run_whole(input), run_whole(input, 3)}) {
+        for (const Result &r : {run(input, 1000, 4096), run_whole(input)}) {
             EXPECT_EQ(r.status, FramerStatus::End) << row.note;
             EXPECT_TRUE(same_frames(r.frames, frames)) << row.note;
             EXPECT_EQ(r.skipped, 0u) << row.note;
@@ -290,7 +277,7 @@ TEST(DecodeFramer, ReadErrorEndsAfterTheFramesBefore) {
     });
     size_t frames = 0;
     FramerStatus st;
-    while ((st = framer.next_run(64)) == FramerStatus::Frame) frames += framer.run().size() / framer.header().length;
+    while ((st = framer.next()) == FramerStatus::Frame) ++frames;
     EXPECT_EQ(st, FramerStatus::ReadError);
     EXPECT_EQ(frames, 4u);
     EXPECT_EQ(framer.read_errno(), EIO);
