@@ -45,19 +45,31 @@ struct DecodeOptions {
 
 void print_error(const std::string &message) { std::fprintf(stderr, "korvane: %s\n", message.c_str()); }
 
-// Standard output, line by line. A reader that went away (EPIPE) ends the
-// run quietly; any other failure is an error.
+// Standard output, line by line. Live output (a stream read as it arrives,
+// or a terminal) is flushed after every line, so that each label shows as
+// it comes; a recorded file decodes in milliseconds and is written in
+// blocks. A reader that went away (EPIPE) ends the run quietly; any other
+// failure is an error.
 class LineOutput {
 public:
+    explicit LineOutput(bool live) : live_(live) {}
+
     bool write(const std::string &line) {
         if (closed_ || failed_ != 0) return false;
         errno = 0;
         if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fputc('\n', stdout) == EOF ||
-            std::fflush(stdout) != 0) {
-            if (errno == EPIPE)
-                closed_ = true;
-            else
-                failed_ = errno != 0 ? errno : EIO;
+            (live_ && std::fflush(stdout) != 0)) {
+            note_failure();
+            return false;
+        }
+        return true;
+    }
+    // Writes out what is buffered; false when that fails.
+    bool flush() {
+        if (closed_ || failed_ != 0) return false;
+        errno = 0;
+        if (std::fflush(stdout) != 0) {
+            note_failure();
             return false;
         }
         return true;
@@ -66,6 +78,14 @@ public:
     int failed() const { return failed_; }
 
 private:
+    void note_failure() {
+        if (errno == EPIPE)
+            closed_ = true;
+        else
+            failed_ = errno != 0 ? errno : EIO;
+    }
+
+    bool live_;
     bool closed_ = false;
     int failed_ = 0;
 };
@@ -219,7 +239,6 @@ int run_decode(const DecodeOptions &options) {
     // summary.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
-    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 
     const bool from_stdin = options.input == "-";
     const std::string input_name = from_stdin ? std::string("standard input") : "'" + options.input + "'";
@@ -248,7 +267,9 @@ int run_decode(const DecodeOptions &options) {
     }
 
     const auto started = std::chrono::steady_clock::now();
-    LineOutput out;
+    const bool live = !regular || ::isatty(STDOUT_FILENO) == 1;
+    std::setvbuf(stdout, nullptr, live ? _IOLBF : _IOFBF, live ? BUFSIZ : size_t{1} << 16);
+    LineOutput out(live);
     Progress progress(regular && ::isatty(STDERR_FILENO) == 1, regular ? static_cast<uint64_t>(st.st_size) : 0);
     DecodeSession session(options, folder, out, progress);
     // A regular file is mapped and its frames are read in place; a pipe is
@@ -299,10 +320,14 @@ int run_decode(const DecodeOptions &options) {
     summary.labels = session.labels();
     summary.slides = session.slides();
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (options.json)
+    if (options.json) {
         out.write(summary_json(summary));
-    else
-        std::fprintf(stderr, "korvane: %s\n", summary_line(summary).c_str());
+        out.flush();
+    } else {
+        // The labels first, then the summary after them.
+        out.flush();
+        if (!out.closed()) std::fprintf(stderr, "korvane: %s\n", summary_line(summary).c_str());
+    }
     if (out.closed()) return kExitOk;
 
     if (!session.error().empty()) {

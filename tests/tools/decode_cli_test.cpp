@@ -3,13 +3,17 @@
 // exit code, hostile ContentNames never write outside the folder.
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <poll.h>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/pad_stream.h"
 #include "support/streams.h"
@@ -307,6 +311,56 @@ TEST_F(DecodeCli, OutputFailingMidRunKeepsWhatWasDecoded) {
         ASSERT_FALSE(ferr.empty());
         EXPECT_EQ(ferr.back(), "korvane: cannot write to standard output: No space left on device");
     }
+}
+
+// From a live pipe each label shows on standard output as soon as its
+// frames have arrived, while the stream goes on; a recorded file may be
+// written in blocks, a pipe may not.
+TEST_F(DecodeCli, ALivePipeShowsEachLabelAsItArrives) {
+    const Bytes demo = read_file(std::string(KORVANE_SOURCE_DIR) + "/examples/demo.mp2");
+    const size_t first_part = 100 * 384;  // the first label comes at frame 1
+    ASSERT_GT(demo.size(), first_part);
+    int in[2], out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    const std::string tool = tool_path();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+        for (const int fd : {in[0], in[1], out[0], out[1], null}) ::close(fd);
+        ::execl(tool.c_str(), tool.c_str(), "decode", "--json", "-", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ASSERT_EQ(::write(in[1], demo.data(), first_part), static_cast<ssize_t>(first_part));
+
+    // The stream has not ended: the label must come now.
+    pollfd ready{out[0], POLLIN, 0};
+    const int polled = ::poll(&ready, 1, 10000);
+    std::string early(4096, '\0');
+    const ssize_t got = polled == 1 ? ::read(out[0], early.data(), early.size()) : -1;
+    early.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    EXPECT_NE(early.find("\"event\":\"label\""), std::string::npos) << "nothing within 10 s: " << early;
+
+    // The rest, then the end of the stream.
+    const size_t rest = demo.size() - first_part;
+    EXPECT_EQ(::write(in[1], demo.data() + first_part, rest), static_cast<ssize_t>(rest));
+    ::close(in[1]);
+    std::string all = early;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) all.append(buf, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto lines = json_lines(all);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back()["event"], "summary");
+    EXPECT_EQ(lines.back()["labels"], events(lines, "label").size());
 }
 
 PadItem slide_item(uint16_t tid, Bytes name_field, Bytes body) {
