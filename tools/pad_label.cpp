@@ -4,17 +4,12 @@
 
 #include "korvane.h"
 #include "tools/ebu_latin_table.h"
+#include "tools/pad_crc.h"
 #include "tools/pad_utf8.h"
 
 namespace korvane::tool {
 
 namespace {
-
-void append_crc(std::vector<uint8_t> &block) {
-    const unsigned crc = crc_16_step(0, block.data(), static_cast<uint16_t>(block.size()));
-    block.push_back(static_cast<uint8_t>(crc >> 8));
-    block.push_back(static_cast<uint8_t>(crc & 0xFF));
-}
 
 bool ebu_latin_byte(char32_t cp, uint8_t &out) {
     for (size_t b = 1; b < kEbuLatin.size(); ++b) {
@@ -87,7 +82,7 @@ std::vector<std::vector<uint8_t>> pad_label_segments(const std::vector<uint8_t> 
         seg.push_back(static_cast<uint8_t>((first ? charset : i) << 4));
         seg.insert(seg.end(), label.begin() + static_cast<std::ptrdiff_t>(begin),
                    label.begin() + static_cast<std::ptrdiff_t>(begin + n));
-        append_crc(seg);
+        pad_append_crc(seg);
         segments.push_back(std::move(seg));
     }
     return segments;
@@ -96,7 +91,7 @@ std::vector<std::vector<uint8_t>> pad_label_segments(const std::vector<uint8_t> 
 std::vector<uint8_t> pad_label_clear_display(bool toggle) {
     // Only segment, C = 1, command 0001; fields 2 and 3 Rfa.
     std::vector<uint8_t> seg = {static_cast<uint8_t>((toggle ? 0x80 : 0) | 0x70 | 0x01), 0x00};
-    append_crc(seg);
+    pad_append_crc(seg);
     return seg;
 }
 

@@ -1,20 +1,10 @@
 #include "tools/pad_mot.h"
 
 #include "korvane.h"
+#include "tools/pad_crc.h"
 #include "tools/pad_utf8.h"
 
 namespace korvane::tool {
-
-namespace {
-
-void append_crc(std::vector<uint8_t> &block) {
-    // crc_16_step takes at most 65,535 bytes per call; data groups stay far below.
-    const unsigned crc = crc_16_step(0, block.data(), static_cast<uint16_t>(block.size()));
-    block.push_back(static_cast<uint8_t>(crc >> 8));
-    block.push_back(static_cast<uint8_t>(crc & 0xFF));
-}
-
-}  // namespace
 
 std::vector<uint8_t> pad_mot_header(uint32_t body_size, const std::string &content_name_utf8) {
     const std::string name = pad_utf8_truncate(content_name_utf8, 96);
@@ -62,7 +52,7 @@ std::vector<uint8_t> MotDataGroupWriter::data_group(uint8_t type, uint16_t trans
     dg.push_back(static_cast<uint8_t>((size >> 8) & 0x1F));  // repetition count 0, 13-bit size
     dg.push_back(static_cast<uint8_t>(size & 0xFF));
     dg.insert(dg.end(), segment, segment + size);
-    append_crc(dg);
+    pad_append_crc(dg);
     return dg;
 }
 
@@ -82,7 +72,7 @@ std::vector<std::vector<uint8_t>> MotDataGroupWriter::object(uint16_t transport_
 
 std::vector<uint8_t> pad_dgli(size_t length) {
     std::vector<uint8_t> d = {static_cast<uint8_t>((length >> 8) & 0x3F), static_cast<uint8_t>(length & 0xFF)};
-    append_crc(d);
+    pad_append_crc(d);
     return d;
 }
 
