@@ -1,5 +1,6 @@
 #include "support/streams.h"
 
+#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -21,6 +22,16 @@ std::vector<uint8_t> read_file(const std::string &path) {
 std::string read_text(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> folder_entries(const std::string &dir) {
+    std::set<std::string> names;
+    if (DIR *d = ::opendir(dir.c_str())) {
+        while (const dirent *e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+        ::closedir(d);
+    }
+    return names;
 }
 
 size_t frame_length(const uint8_t *h) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ std::optional<std::string> shared_file(const std::string &relative);
 
 std::vector<uint8_t> read_file(const std::string &path);
 std::string read_text(const std::string &path);
+// Names in a folder, "." and ".." left out; empty when it cannot be read.
+std::set<std::string> folder_entries(const std::string &dir);
 
 // Frame length of a frame with these header bytes (48 and 24 kHz Layer II),
 // or 0 when the header is not one of ours.

@@ -2,7 +2,6 @@
 // manifests, damaged input decodes the same, errors give one line and their
 // exit code, hostile ContentNames never write outside the folder.
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -45,15 +44,6 @@ protected:
         return path;
     }
 
-    static std::set<std::string> entries(const std::string &dir) {
-        std::set<std::string> names;
-        if (DIR *d = ::opendir(dir.c_str())) {
-            while (const dirent *e = ::readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-            ::closedir(d);
-        }
-        return names;
-    }
 
     std::string root_;
 };
@@ -431,8 +421,8 @@ TEST_F(DecodeCli, HostileContentNamesNeverLeaveTheFolder) {
             EXPECT_EQ(files, first_files) << "--force replaces";
         }
     }
-    EXPECT_EQ(entries(root_), (std::set<std::string>{"hostile.mp2", "out"}));
-    EXPECT_EQ(entries(root_ + "/out"), std::set<std::string>{"slides"});
+    EXPECT_EQ(folder_entries(root_), (std::set<std::string>{"hostile.mp2", "out"}));
+    EXPECT_EQ(folder_entries(root_ + "/out"), std::set<std::string>{"slides"});
     struct stat st {};
     EXPECT_NE(::stat("/abs", &st), 0);
     EXPECT_NE(::stat("/abs.jpg", &st), 0);

@@ -1,7 +1,6 @@
 // Slide file names from broadcast ContentNames, and the output folder that
 // never writes outside itself or over an existing file.
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -81,15 +80,6 @@ protected:
     }
     void TearDown() override { (void)std::system(("rm -rf '" + root_ + "'").c_str()); }
 
-    std::set<std::string> entries(const std::string &dir) const {
-        std::set<std::string> names;
-        if (DIR *d = ::opendir(dir.c_str())) {
-            while (const dirent *e = ::readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-            ::closedir(d);
-        }
-        return names;
-    }
     static void write_text(const std::string &path, const std::string &text) { std::ofstream(path) << text; }
 
     std::string root_;
@@ -113,7 +103,7 @@ TEST_F(DecodeSlideFolder, NeverOverwritesWithoutForce) {
     ASSERT_TRUE(folder.write("l.jpg", ByteSpan(one), path, error)) << error;
     EXPECT_EQ(path, root_ + "/a/b/l-2.jpg");
     EXPECT_EQ(test::read_text(root_ + "/outside"), "keep");
-    EXPECT_EQ(entries(root_), (std::set<std::string>{"a", "outside"}));
+    EXPECT_EQ(test::folder_entries(root_), (std::set<std::string>{"a", "outside"}));
 }
 
 TEST_F(DecodeSlideFolder, ForceReplacesButNeverThroughALink) {
