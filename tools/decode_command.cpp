@@ -57,12 +57,11 @@ public:
     bool write(const std::string &line) {
         if (closed_ || failed_ != 0) return false;
         errno = 0;
-        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fputc('\n', stdout) == EOF ||
-            (live_ && std::fflush(stdout) != 0)) {
+        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fputc('\n', stdout) == EOF) {
             note_failure();
             return false;
         }
-        return true;
+        return !live_ || flush();
     }
     // Writes out what is buffered; false when that fails.
     bool flush() {
@@ -149,9 +148,8 @@ public:
         }
     }
 
-    // Standard output went away or failed, or a slide could not be written;
-    // checked after every frame.
-    bool stopped() const { return stopped_; }
+    // Standard output went away or failed, or a slide could not be written.
+    bool stopped() const { return out_.closed() || out_.failed() != 0 || !error_.empty(); }
     const std::string &error() const { return error_; }
     uint64_t labels() const { return labels_; }
     uint64_t slides() const { return slides_; }
@@ -185,10 +183,7 @@ private:
             std::string file = options_.names && slide.content_name ? safe_slide_name(*slide.content_name) : "";
             if (file.empty()) file = default_slide_name(slides_ + 1, slide.transport_id);
             std::string path;
-            if (!folder_.write(file, body, path, error_)) {
-                stopped_ = true;
-                return;
-            }
+            if (!folder_.write(file, body, path, error_)) return;
             slide.file = path;
         }
         slide.sha256 = sha256_hex(body);
@@ -202,7 +197,7 @@ private:
 
     void emit(const std::string &line) {
         progress_.erase();
-        if (!out_.write(line)) stopped_ = true;
+        out_.write(line);
     }
 
     const DecodeOptions &options_;
@@ -215,7 +210,6 @@ private:
     uint64_t labels_ = 0;
     uint64_t slides_ = 0;
     std::string error_;
-    bool stopped_ = false;
 };
 
 // The library's callbacks carry no context: the session of the run.
@@ -281,7 +275,6 @@ int run_decode(const DecodeOptions &options) {
 
     g_session = &session;
     bool library_started = false;
-    uint64_t frames = 0;
     uint64_t refused = 0;
     uint64_t time_ms = 0;
     FramerStatus status;
@@ -291,12 +284,13 @@ int run_decode(const DecodeOptions &options) {
             mot_decoder_init(on_library_event);
             library_started = true;
         }
-        session.at_frame(frames++, time_ms);
+        session.at_frame(framer.frames() - 1, time_ms);
         audio_gethering_pad(framer.frame().data());
         if (audio_property.frame_length == 0 || audio_property.fpad_type != 0) ++refused;
         time_ms += frame_duration_ms(framer.header().khz);
         if (session.stopped()) break;
-        if ((frames & 63) == 0) progress.update(framer.bytes_consumed(), frames, session.labels(), session.slides());
+        if ((framer.frames() & 63) == 0)
+            progress.update(framer.bytes_consumed(), framer.frames(), session.labels(), session.slides());
     }
     progress.erase();
     if (library_started) {
@@ -308,13 +302,13 @@ int run_decode(const DecodeOptions &options) {
     if (!from_stdin) ::close(fd);
 
     if (out.closed()) return kExitOk;
-    if (status == FramerStatus::NotMp2 && frames == 0) {
+    if (status == FramerStatus::NotMp2 && framer.frames() == 0) {
         print_error(input_name + ": not an MPEG Audio Layer II stream");
         return kExitNotMp2;
     }
 
     DecodeSummary summary;
-    summary.frames = frames;
+    summary.frames = framer.frames();
     summary.refused = refused;
     summary.skipped_bytes = framer.skipped_bytes();
     summary.labels = session.labels();
