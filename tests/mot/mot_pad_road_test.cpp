@@ -9,7 +9,7 @@
 
 #include "korvane.h"
 #include "mot_fixture.h"
-#include "tools/decode_sha256.h"
+#include "tools/decode/sha256.h"
 #include "support/frames.h"
 #include "support/streams.h"
 

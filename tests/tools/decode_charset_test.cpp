@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "support/streams.h"
-#include "tools/charset.h"
+#include "tools/text/charset.h"
 
 namespace korvane::tool {
 namespace {

@@ -17,7 +17,7 @@
 #include "support/pad_stream.h"
 #include "support/streams.h"
 #include "support/tool_process.h"
-#include "tools/decode_sha256.h"
+#include "tools/decode/sha256.h"
 
 namespace korvane::test {
 namespace {

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "tools/decode_events.h"
-#include "tools/decode_json_line.h"
-#include "tools/decode_sha256.h"
-#include "tools/decode_time.h"
+#include "tools/decode/events.h"
+#include "tools/decode/json_line.h"
+#include "tools/decode/sha256.h"
+#include "tools/decode/stream_time.h"
 
 namespace korvane::tool {
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "support/frames.h"
-#include "tools/mp2_framer.h"
+#include "tools/input/mp2_framer.h"
 
 namespace korvane::tool {
 namespace {

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "support/streams.h"
-#include "tools/decode_slide_folder.h"
-#include "tools/slide_names.h"
+#include "tools/decode/slide_folder.h"
+#include "tools/text/slide_names.h"
 
 namespace korvane::tool {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/pad_xpad_packer.h"
+#include "tools/encode/xpad_packer.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "tools/decode_jpeg.h"
+#include "tools/decode/jpeg_size.h"
 
 #include <turbojpeg.h>
 

@@ -1,4 +1,4 @@
-#include "tools/decode_time.h"
+#include "tools/decode/stream_time.h"
 
 namespace korvane::tool {
 

@@ -1,8 +1,8 @@
-#include "tools/pad_mot.h"
+#include "tools/encode/mot_writer.h"
 
 #include "korvane.h"
-#include "tools/pad_crc.h"
-#include "tools/pad_utf8.h"
+#include "tools/encode/crc_append.h"
+#include "tools/text/utf8.h"
 
 namespace korvane::tool {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/mp2_writer.h"
-#include "tools/pad_xpad_packer.h"
+#include "tools/encode/mp2_writer.h"
+#include "tools/encode/xpad_packer.h"
 
 namespace korvane::tool {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "korvane.h"
-#include "tools/commands.h"
+#include "tools/cli/commands.h"
 
 int main(int argc, char **argv) {
     CLI::App app{"korvane " KORVANE_VERSION_STRING ": DAB programme-associated data decoder"};

@@ -1,13 +1,13 @@
-#include "tools/decode_events.h"
+#include "tools/decode/events.h"
 
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "tools/charset.h"
-#include "tools/decode_json_line.h"
-#include "tools/decode_time.h"
+#include "tools/text/charset.h"
+#include "tools/decode/json_line.h"
+#include "tools/decode/stream_time.h"
 
 namespace korvane::tool {
 

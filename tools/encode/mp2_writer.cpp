@@ -1,4 +1,4 @@
-#include "tools/mp2_writer.h"
+#include "tools/encode/mp2_writer.h"
 
 #include <array>
 

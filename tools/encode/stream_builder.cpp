@@ -1,10 +1,10 @@
-#include "tools/build_stream.h"
+#include "tools/encode/stream_builder.h"
 
 #include <cmath>
 #include <deque>
 
-#include "tools/pad_label.h"
-#include "tools/pad_mot.h"
+#include "tools/encode/label_writer.h"
+#include "tools/encode/mot_writer.h"
 
 namespace korvane::tool {
 

@@ -1,4 +1,4 @@
-#include "tools/slide_names.h"
+#include "tools/text/slide_names.h"
 
 #include <cinttypes>
 #include <cstdio>

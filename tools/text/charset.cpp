@@ -1,8 +1,8 @@
-#include "tools/charset.h"
+#include "tools/text/charset.h"
 
 #include <array>
 
-#include "tools/ebu_latin_table.h"
+#include "tools/text/ebu_latin_table.h"
 
 namespace korvane::tool {
 

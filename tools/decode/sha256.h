@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/decode_bytes.h"
+#include "tools/common/byte_span.h"
 
 namespace korvane::tool {
 

@@ -1,11 +1,11 @@
-#include "tools/pad_label.h"
+#include "tools/encode/label_writer.h"
 
 #include <array>
 
 #include "korvane.h"
-#include "tools/ebu_latin_table.h"
-#include "tools/pad_crc.h"
-#include "tools/pad_utf8.h"
+#include "tools/text/ebu_latin_table.h"
+#include "tools/encode/crc_append.h"
+#include "tools/text/utf8.h"
 
 namespace korvane::tool {
 

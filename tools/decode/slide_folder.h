@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "tools/decode_bytes.h"
+#include "tools/common/byte_span.h"
 
 namespace korvane::tool {
 

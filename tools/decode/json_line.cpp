@@ -1,4 +1,4 @@
-#include "tools/decode_json_line.h"
+#include "tools/decode/json_line.h"
 
 #include <array>
 #include <charconv>

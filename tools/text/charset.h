@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/decode_bytes.h"
+#include "tools/common/byte_span.h"
 
 namespace korvane::tool {
 

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "tools/decode_bytes.h"
+#include "tools/common/byte_span.h"
 
 namespace korvane::tool {
 

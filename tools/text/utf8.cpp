@@ -1,4 +1,4 @@
-#include "tools/pad_utf8.h"
+#include "tools/text/utf8.h"
 
 #include <cstdint>
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/build_stream.h"
-#include "tools/commands.h"
-#include "tools/pad_label.h"
-#include "tools/pad_mot.h"
+#include "tools/encode/stream_builder.h"
+#include "tools/cli/commands.h"
+#include "tools/encode/label_writer.h"
+#include "tools/encode/mot_writer.h"
 
 namespace korvane::tool {
 

@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-#include "tools/decode_bytes.h"
+#include "tools/common/byte_span.h"
 
 namespace korvane::tool {
 

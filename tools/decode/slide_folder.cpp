@@ -1,4 +1,4 @@
-#include "tools/decode_slide_folder.h"
+#include "tools/decode/slide_folder.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tools/slide_names.h"
+#include "tools/text/slide_names.h"
 
 namespace korvane::tool {
 

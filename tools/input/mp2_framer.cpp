@@ -1,4 +1,4 @@
-#include "tools/mp2_framer.h"
+#include "tools/input/mp2_framer.h"
 
 #include <array>
 #include <cerrno>

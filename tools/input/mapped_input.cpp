@@ -1,4 +1,4 @@
-#include "tools/mapped_input.h"
+#include "tools/input/mapped_input.h"
 
 #include <sys/mman.h>
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "tools/decode_bytes.h"
+#include "tools/common/byte_span.h"
 
 namespace korvane::tool {
 

@@ -1,4 +1,4 @@
-#include "tools/decode_sha256.h"
+#include "tools/decode/sha256.h"
 
 namespace korvane::tool {
 

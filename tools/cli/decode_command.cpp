@@ -12,16 +12,16 @@
 #include <unistd.h>
 
 #include "korvane.h"
-#include "tools/charset.h"
-#include "tools/commands.h"
-#include "tools/decode_events.h"
-#include "tools/decode_jpeg.h"
-#include "tools/decode_sha256.h"
-#include "tools/decode_slide_folder.h"
-#include "tools/decode_time.h"
-#include "tools/mapped_input.h"
-#include "tools/mp2_framer.h"
-#include "tools/slide_names.h"
+#include "tools/text/charset.h"
+#include "tools/cli/commands.h"
+#include "tools/decode/events.h"
+#include "tools/decode/jpeg_size.h"
+#include "tools/decode/sha256.h"
+#include "tools/decode/slide_folder.h"
+#include "tools/decode/stream_time.h"
+#include "tools/input/mapped_input.h"
+#include "tools/input/mp2_framer.h"
+#include "tools/text/slide_names.h"
 
 namespace korvane::tool {
 
