@@ -6,8 +6,15 @@
 # not installed for ARM.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Not g++-multilib: it conflicts with the cross compiler.
-scripts/deps.sh g++-arm-linux-gnueabihf qemu-user
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if ! dpkg --print-foreign-architectures | grep -qx armhf; then
+  $sudo dpkg --add-architecture armhf
+  $sudo apt-get update -qq
+fi
+# Not g++-multilib: it conflicts with the cross compiler. The tests' SHA-256
+# is nettle's, installed for armhf through Debian multiarch.
+scripts/deps.sh g++-arm-linux-gnueabihf qemu-user nettle-dev:armhf
 build=build/arm
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm-linux-gnueabihf.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_BUILD_TOOLS=OFF -DKORVANE_BUILD_BENCH=OFF
