@@ -14,10 +14,13 @@
 
 namespace {
 
+// Through a volatile: clang folds the comparison of two distinct functions'
+// addresses to false at compile time, which is what the aliases defeat.
 template <typename F>
-const void *address_of(F *function)
+uintptr_t address_of(F *function)
 {
-    return reinterpret_cast<const void *>(function);
+    const volatile uintptr_t address = reinterpret_cast<uintptr_t>(function);
+    return address;
 }
 
 TEST(SharedListOps, BothNamesAreOneFunction)
