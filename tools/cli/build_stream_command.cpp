@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "tools/encode/stream_builder.h"
 #include "tools/cli/commands.h"
-#include "tools/encode/label_writer.h"
 #include "tools/encode/mot_writer.h"
+#include "tools/encode/stream_builder.h"
+#include "tools/text/label_text.h"
 
 namespace korvane::tool {
+
+// build-stream is the command line of the encoder module.
+using namespace korvane::encode;
 
 namespace {
 
@@ -68,7 +71,7 @@ int read_labels(const std::string &path, uint8_t charset, std::vector<std::vecto
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
         std::vector<uint8_t> bytes;
         std::string error;
-        if (!pad_label_encode(line, charset, bytes, error))
+        if (!encode_label_text(line, charset, bytes, error))
             return fail(kExitFile, path + ":" + std::to_string(number) + ": " + error);
         labels.push_back(std::move(bytes));
     }
@@ -120,10 +123,8 @@ int run(const Options &o, bool duration_given) {
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(to_stdout ? stdout : std::fopen(o.output.c_str(), "wb"),
                                                           to_stdout ? [](std::FILE *) { return 0; } : &std::fclose);
     if (!file) return fail(kExitFile, "cannot write " + o.output);
-    // A file is written in 1 MiB pieces: an hour is 58 writes instead of
-    // 14,000, and the kernel keeps what was written in large page-cache
-    // folios, which every later reader maps and unmaps at a fraction of the
-    // cost of 4 KiB pages.
+    // A file is written through a 1 MiB buffer, in few large writes (the
+    // README's speed section has the figures).
     std::vector<char> write_buffer(to_stdout ? 0 : size_t{1} << 20);
     if (!to_stdout) std::setvbuf(file.get(), write_buffer.data(), _IOFBF, write_buffer.size());
     BuildStreamStats stats;

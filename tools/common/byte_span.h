@@ -13,7 +13,8 @@ class ByteSpan {
 public:
     constexpr ByteSpan() = default;
     constexpr ByteSpan(const uint8_t *data, size_t size) : data_(data), size_(data ? size : 0) {}
-    ByteSpan(const std::vector<uint8_t> &bytes) : ByteSpan(bytes.data(), bytes.size()) {}  // NOLINT: implicit on purpose
+    ByteSpan(const std::vector<uint8_t> &bytes)
+        : ByteSpan(bytes.data(), bytes.size()) {}  // NOLINT: implicit on purpose
 
     constexpr const uint8_t *data() const { return data_; }
     constexpr size_t size() const { return size_; }
@@ -34,5 +35,7 @@ private:
 
 // Lower-case hex of every byte, two digits each.
 std::string hex_string(ByteSpan bytes);
+// Appends value in hex, at least digits digits (more when it needs them).
+void append_hex(std::string &out, uint32_t value, int digits, bool upper_case = false);
 
 }  // namespace korvane::tool

@@ -4,45 +4,12 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "tools/common/byte_span.h"
+#include "tools/text/utf8.h"
+
 namespace korvane::tool {
 
 namespace {
-
-// Well-formed UTF-8 (The Unicode Standard, table 3-7): no overlong form, no
-// surrogate, nothing beyond U+10FFFF; the same set nlohmann::json accepts.
-bool valid_utf8(std::string_view s) {
-    size_t i = 0;
-    const size_t n = s.size();
-    while (i < n) {
-        const auto b0 = static_cast<uint8_t>(s[i]);
-        if (b0 < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t more = 0;
-        uint8_t lo = 0x80, hi = 0xBF;  // bounds of the second byte
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            more = 1;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            more = 2;
-            if (b0 == 0xE0) lo = 0xA0;
-            if (b0 == 0xED) hi = 0x9F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            more = 3;
-            if (b0 == 0xF0) lo = 0x90;
-            if (b0 == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (n - i <= more) return false;
-        const auto b1 = static_cast<uint8_t>(s[i + 1]);
-        if (b1 < lo || b1 > hi) return false;
-        for (size_t k = 2; k <= more; ++k)
-            if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += more + 1;
-    }
-    return true;
-}
 
 template <typename T>
 void append_decimal(std::string &out, T value) {
@@ -54,11 +21,10 @@ void append_decimal(std::string &out, T value) {
 }  // namespace
 
 void json_append_string(std::string &out, std::string_view value) {
-    if (!valid_utf8(value)) {
+    if (!utf8_valid(value)) {
         out += nlohmann::json(std::string(value)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         return;
     }
-    static constexpr char kHex[] = "0123456789abcdef";
     out.push_back('"');
     // Runs that need no escape (nearly all of a label) are copied at once.
     size_t run = 0;
@@ -76,9 +42,8 @@ void json_append_string(std::string &out, std::string_view value) {
         case 0x0C: out += "\\f"; break;
         case 0x0D: out += "\\r"; break;
         default:
-            out += "\\u00";
-            out.push_back(kHex[b >> 4]);
-            out.push_back(kHex[b & 0x0F]);
+            out += "\\u";
+            append_hex(out, b, 4);
         }
     }
     out.append(value.substr(run));

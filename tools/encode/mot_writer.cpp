@@ -1,64 +1,69 @@
 #include "tools/encode/mot_writer.h"
 
-#include "korvane.h"
-#include "tools/encode/crc_append.h"
-#include "tools/text/utf8.h"
+#include "tools/encode/data_group.h"
 
-namespace korvane::tool {
+namespace korvane::encode {
 
-std::vector<uint8_t> pad_mot_header(uint32_t body_size, const std::string &content_name_utf8) {
-    const std::string name = pad_utf8_truncate(content_name_utf8, 96);
-    bool ascii = true;
-    for (char c : name) ascii = ascii && static_cast<uint8_t>(c) < 0x80;
+MotParam mot_trigger_now() { return {kMotTriggerTime, {0x00, 0x00, 0x00, 0x00}}; }
 
+MotParam mot_content_name(uint8_t charset, const std::string &name) {
+    MotParam p{kMotContentName, {}};
+    p.data.reserve(name.size() + 1);
+    p.data.push_back(static_cast<uint8_t>(charset << 4));
+    p.data.insert(p.data.end(), name.begin(), name.end());
+    return p;
+}
+
+std::vector<uint8_t> mot_header(uint32_t body_size, const std::vector<MotParam> &params, uint8_t content_type,
+                                uint16_t content_subtype) {
     std::vector<uint8_t> ext;
-    // TriggerTime (ParamId 5), PLI 2: validity flag 0, "now".
-    ext.insert(ext.end(), {0x85, 0x00, 0x00, 0x00, 0x00});
-    // ContentName (ParamId 12), PLI 3 with one length byte: charset byte, name.
-    ext.push_back(0xCC);
-    ext.push_back(static_cast<uint8_t>(name.size() + 1));
-    ext.push_back(ascii ? 0x40 : 0xF0);
-    ext.insert(ext.end(), name.begin(), name.end());
-
-    const uint32_t header_size = static_cast<uint32_t>(7 + ext.size());
-    const uint32_t content_type = 2, content_subtype = 1;
+    for (const MotParam &p : params) {
+        const size_t n = p.data.size();
+        const uint8_t pli = n == 0 ? 0 : n == 1 ? 1 : n == 4 ? 2 : 3;
+        ext.push_back(static_cast<uint8_t>(pli << 6 | (p.id & 0x3F)));
+        if (pli == 3) {
+            // Data field length indicator: 7 bits, or 15 with the Ext flag.
+            if (n < 0x80) {
+                ext.push_back(static_cast<uint8_t>(n));
+            } else {
+                ext.push_back(static_cast<uint8_t>(0x80 | ((n >> 8) & 0x7F)));
+                ext.push_back(static_cast<uint8_t>(n & 0xFF));
+            }
+        }
+        ext.insert(ext.end(), p.data.begin(), p.data.end());
+    }
+    // Header core: BodySize 28 bits, HeaderSize 13, ContentType 6, subtype 9.
+    const uint64_t header_size = 7 + ext.size();
+    const uint64_t core = uint64_t{body_size} << 28 | header_size << 15 | uint64_t{content_type & 0x3Fu} << 9 |
+                          (content_subtype & 0x1FFu);
     std::vector<uint8_t> h;
     h.reserve(header_size);
-    h.push_back(static_cast<uint8_t>(body_size >> 20));
-    h.push_back(static_cast<uint8_t>(body_size >> 12));
-    h.push_back(static_cast<uint8_t>(body_size >> 4));
-    h.push_back(static_cast<uint8_t>((body_size & 0x0F) << 4 | (header_size >> 9)));
-    h.push_back(static_cast<uint8_t>(header_size >> 1));
-    h.push_back(static_cast<uint8_t>((header_size & 1) << 7 | content_type << 1 | content_subtype >> 8));
-    h.push_back(static_cast<uint8_t>(content_subtype & 0xFF));
-    for (uint8_t b : ext) h.push_back(b);
+    for (int shift = 48; shift >= 0; shift -= 8) h.push_back(static_cast<uint8_t>(core >> shift));
+    h.insert(h.end(), ext.begin(), ext.end());
     return h;
+}
+
+std::vector<uint8_t> mot_slide_header(uint32_t body_size, const std::string &name) {
+    bool ascii = true;
+    for (char c : name) ascii = ascii && static_cast<uint8_t>(c) < 0x80;
+    return mot_header(body_size, {mot_trigger_now(), mot_content_name(ascii ? 4 : 15, name)});
 }
 
 std::vector<uint8_t> MotDataGroupWriter::data_group(uint8_t type, uint16_t transport_id, uint16_t segment_number,
                                                     bool last, const uint8_t *segment, size_t size) {
-    std::vector<uint8_t> dg;
-    dg.reserve(size + 11);
-    // No extension field; CRC, session header and user access field present.
-    dg.push_back(static_cast<uint8_t>(0x70 | (type & 0x0F)));
+    DataGroupFields f;
+    f.type = type;
     uint8_t &ci = continuity_[type & 0x0F];
-    dg.push_back(static_cast<uint8_t>(ci << 4));  // repetition index 0
+    f.continuity = ci;
     ci = static_cast<uint8_t>((ci + 1) & 0x0F);
-    dg.push_back(static_cast<uint8_t>((last ? 0x80 : 0) | ((segment_number >> 8) & 0x7F)));
-    dg.push_back(static_cast<uint8_t>(segment_number & 0xFF));
-    dg.push_back(0x12);  // Transport Id flag, length indicator 2
-    dg.push_back(static_cast<uint8_t>(transport_id >> 8));
-    dg.push_back(static_cast<uint8_t>(transport_id & 0xFF));
-    dg.push_back(static_cast<uint8_t>((size >> 8) & 0x1F));  // repetition count 0, 13-bit size
-    dg.push_back(static_cast<uint8_t>(size & 0xFF));
-    dg.insert(dg.end(), segment, segment + size);
-    pad_append_crc(dg);
-    return dg;
+    f.last = last;
+    f.segment_number = segment_number;
+    f.transport_id = transport_id;
+    return msc_data_group(f, mot_segment(segment, size));
 }
 
 std::vector<std::vector<uint8_t>> MotDataGroupWriter::object(uint16_t transport_id, const std::vector<uint8_t> &header,
-                                                             const std::vector<uint8_t> &body,
-                                                             size_t segment_bytes) {
+                                                             const std::vector<uint8_t> &body, size_t segment_bytes) {
     std::vector<std::vector<uint8_t>> groups;
     groups.push_back(data_group(3, transport_id, 0, true, header.data(), header.size()));
     const size_t count = (body.size() + segment_bytes - 1) / segment_bytes;
@@ -70,10 +75,4 @@ std::vector<std::vector<uint8_t>> MotDataGroupWriter::object(uint16_t transport_
     return groups;
 }
 
-std::vector<uint8_t> pad_dgli(size_t length) {
-    std::vector<uint8_t> d = {static_cast<uint8_t>((length >> 8) & 0x3F), static_cast<uint8_t>(length & 0xFF)};
-    pad_append_crc(d);
-    return d;
-}
-
-}  // namespace korvane::tool
+}  // namespace korvane::encode

@@ -1,12 +1,13 @@
-// MOT slideshow objects (ETSI EN 301 234, ETSI TS 101 499) as MSC data groups
-// for X-PAD (ETSI EN 300 401, 5.3.3 and 7.4.5.1).
+// MOT objects (ETSI EN 301 234) as MSC data groups for X-PAD (ETSI
+// EN 300 401, 5.3.3 and 7.4.5.1): the MOT header with its parameters, and
+// the data groups of a slideshow object (ETSI TS 101 499).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace korvane::tool {
+namespace korvane::encode {
 
 // Body bytes per segment: with the 11 bytes of data group header, session
 // header, user access field, segmentation header and CRC, a body data group
@@ -15,10 +16,33 @@ inline constexpr size_t kMotBodySegmentBytes = 1013;
 // TS 101 499, 9.2: the largest image a receiver of the enhanced profile holds.
 inline constexpr size_t kMotMaxBodyBytes = 460800;
 
-// The MOT header of a JPEG slide: header core (ContentType 2, ContentSubType 1,
-// JFIF), TriggerTime "now" and ContentName. The name is cut to 96 bytes at a
-// character boundary; ASCII names go out as ISO 8859-1 (4), others as UTF-8 (15).
-std::vector<uint8_t> pad_mot_header(uint32_t body_size, const std::string &content_name_utf8);
+// MOT header parameters (EN 301 234, 6.2 and 6.3).
+enum MotParamId : uint8_t { kMotTriggerTime = 5, kMotContentName = 12 };
+// MOT content type image (2) and subtype JFIF (1).
+inline constexpr uint8_t kMotContentTypeImage = 2;
+inline constexpr uint16_t kMotContentSubtypeJfif = 1;
+
+struct MotParam {
+    uint8_t id = 0;
+    std::vector<uint8_t> data;  // the parameter's data field
+};
+
+// TriggerTime "now": validity flag 0 and nothing else.
+MotParam mot_trigger_now();
+// ContentName: the charset byte (charset in bits 7-4), then the name's bytes.
+MotParam mot_content_name(uint8_t charset, const std::string &name);
+
+// The header: core (body size, header size, content type and subtype), then
+// each parameter with the shortest PLI for its data (EN 301 234, 6.1): none,
+// 1 or 4 bytes, or PLI 3 with a 7- or 15-bit length.
+std::vector<uint8_t> mot_header(uint32_t body_size, const std::vector<MotParam> &params,
+                                uint8_t content_type = kMotContentTypeImage,
+                                uint16_t content_subtype = kMotContentSubtypeJfif);
+
+// The MOT header of a JPEG slide: TriggerTime "now" and a ContentName of at
+// most 96 bytes (already cut by the caller at a character boundary); ASCII
+// names go out as ISO 8859-1 (4), others as UTF-8 (15).
+std::vector<uint8_t> mot_slide_header(uint32_t body_size, const std::string &content_name_utf8);
 
 // Keeps the continuity index of each data group type (EN 300 401, 5.3.3.1:
 // it steps modulo 16 with every data group of new content of that type).
@@ -37,8 +61,4 @@ private:
     uint8_t continuity_[16] = {};
 };
 
-// The data group length indicator (EN 300 401, 7.4.5.1.1): Rfa 0, the 14-bit
-// length, CRC-16 over those two bytes.
-std::vector<uint8_t> pad_dgli(size_t data_group_length);
-
-}  // namespace korvane::tool
+}  // namespace korvane::encode

@@ -2,19 +2,9 @@
 
 #include <array>
 
-namespace korvane::tool {
+namespace korvane::encode {
 
 namespace {
-
-constexpr std::array<int, 16> kRates48 = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0};
-constexpr std::array<int, 16> kRates24 = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
-
-int bitrate_index(const Mp2Format &f) {
-    const auto &rates = f.khz == 48 ? kRates48 : kRates24;
-    for (int i = 1; i < 15; ++i)
-        if (rates[static_cast<size_t>(i)] == f.kbps) return i;
-    return 0;
-}
 
 int channels(const Mp2Format &f) { return f.mode == Mp2ChannelMode::Mono ? 1 : 2; }
 
@@ -59,12 +49,9 @@ int allocation_bits(const Mp2Format &f) {
     int sblimit = 0;
     const int all = allocation_bits_per_channel_upto(f, 32, &sblimit);
     switch (f.mode) {
-    case Mp2ChannelMode::Mono:
-        return all;
-    case Mp2ChannelMode::JointStereo:
-        return all + allocation_bits_per_channel_upto(f, 4, nullptr);
-    default:
-        return 2 * all;
+    case Mp2ChannelMode::Mono: return all;
+    case Mp2ChannelMode::JointStereo: return all + allocation_bits_per_channel_upto(f, 4, nullptr);
+    default: return 2 * all;
     }
 }
 
@@ -86,9 +73,23 @@ uint16_t header_crc(uint8_t byte2, uint8_t byte3, int zero_bits) {
 
 }  // namespace
 
+int mp2_bitrate_index(const Mp2Format &f) {
+    const auto &rates = f.khz == 48 ? kLayer2Kbps48 : kLayer2Kbps24;
+    for (int i = 1; i < 15; ++i)
+        if (rates[static_cast<size_t>(i)] == f.kbps) return i;
+    return 0;
+}
+
+size_t mp2_frame_bytes_of_header(const uint8_t *h) {
+    const bool id = (h[1] >> 3) & 1;
+    const size_t index = h[2] >> 4;
+    if (((h[2] >> 2) & 3) != 1) return 0;
+    return id ? 3u * static_cast<size_t>(kLayer2Kbps48[index]) : 6u * static_cast<size_t>(kLayer2Kbps24[index]);
+}
+
 std::string mp2_format_problem(const Mp2Format &f) {
     if (f.khz != 48 && f.khz != 24) return "the sampling rate must be 48 or 24 kHz";
-    if (bitrate_index(f) == 0) {
+    if (mp2_bitrate_index(f) == 0) {
         return f.khz == 48 ? "at 48 kHz the bit rate must be one of 32 48 56 64 80 96 112 128 160 192 224 256 320 384"
                            : "at 24 kHz the bit rate must be one of 8 16 24 32 40 48 56 64 80 96 112 128 144 160";
     }
@@ -106,7 +107,10 @@ size_t mp2_scf_crc_bytes(const Mp2Format &f) {
     return f.kbps / channels(f) < 56 ? 2 : 4;
 }
 
-size_t mp2_audio_bytes(const Mp2Format &f) { return 4 + 2 + static_cast<size_t>((allocation_bits(f) + 7) / 8); }
+size_t mp2_audio_bytes(const Mp2Format &f) {
+    if (!f.header_crc) return 4;
+    return 4 + 2 + static_cast<size_t>((allocation_bits(f) + 7) / 8);
+}
 
 size_t mp2_xpad_capacity(const Mp2Format &f) {
     const size_t used = mp2_audio_bytes(f) + mp2_scf_crc_bytes(f) + 2;
@@ -121,14 +125,16 @@ void mp2_write_frame(const Mp2Format &f, const std::vector<uint8_t> &xpad, uint8
     out.resize(start + length, 0);
     uint8_t *frame = out.data() + start;
     // Sync word, ID (1: ISO/IEC 11172-3, 0: low sampling frequency), Layer II,
-    // protection bit 0: the header CRC is present, as DAB requires.
+    // protection bit 0 when the header CRC is present, as DAB requires.
     frame[0] = 0xFF;
-    frame[1] = f.khz == 48 ? 0xFC : 0xF4;
-    frame[2] = static_cast<uint8_t>(bitrate_index(f) << 4 | 1 << 2);  // sampling index 1: 48 or 24 kHz
+    frame[1] = static_cast<uint8_t>((f.khz == 48 ? 0xFC : 0xF4) | (f.header_crc ? 0 : 1));
+    frame[2] = static_cast<uint8_t>(mp2_bitrate_index(f) << 4 | 1 << 2);  // sampling index 1: 48 or 24 kHz
     frame[3] = static_cast<uint8_t>(static_cast<uint8_t>(f.mode) << 6);
-    const uint16_t crc = header_crc(frame[2], frame[3], allocation_bits(f));
-    frame[4] = static_cast<uint8_t>(crc >> 8);
-    frame[5] = static_cast<uint8_t>(crc & 0xFF);
+    if (f.header_crc) {
+        const uint16_t crc = header_crc(frame[2], frame[3], allocation_bits(f));
+        frame[4] = static_cast<uint8_t>(crc >> 8);
+        frame[5] = static_cast<uint8_t>(crc & 0xFF);
+    }
     // The ScF-CRC protects scale factors; a silent frame has none, so its
     // bytes stay zero.
     const size_t scf = mp2_scf_crc_bytes(f);
@@ -138,4 +144,4 @@ void mp2_write_frame(const Mp2Format &f, const std::vector<uint8_t> &xpad, uint8
     frame[length - 1] = fpad1;
 }
 
-}  // namespace korvane::tool
+}  // namespace korvane::encode

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <deque>
 
-#include "tools/encode/label_writer.h"
+#include "tools/encode/data_group.h"
+#include "tools/encode/label_segments.h"
 #include "tools/encode/mot_writer.h"
+#include "tools/text/utf8.h"
 
-namespace korvane::tool {
+namespace korvane::encode {
 
 namespace {
 
@@ -32,8 +34,9 @@ public:
         const double frames_per_s = 1000.0 / ms;
         const double xpad_per_s = (plan.xpad_kind == XpadKind::Short ? 4.0 : plan.xpad_size) * frames_per_s;
         const auto two_seconds = static_cast<size_t>(2.0 * xpad_per_s);
-        segment_bytes_ = two_seconds < 256 ? 256 : two_seconds > kMotBodySegmentBytes ? kMotBodySegmentBytes
-                                                                                         : two_seconds;
+        segment_bytes_ = two_seconds < 256                    ? 256
+                         : two_seconds > kMotBodySegmentBytes ? kMotBodySegmentBytes
+                                                              : two_seconds;
     }
 
     void set_frame(size_t t) { frame_ = t; }
@@ -70,8 +73,7 @@ private:
         const bool changed = due_next && more;
         // A repeat waits its time, and while a slide is under way it lets at
         // least one data group go first, so that neither starves the other.
-        if (!changed && (frame_ - last_label_frame_ < repeat_frames_ || (slide_pending() && !data_group_sent_)))
-            return;
+        if (!changed && (frame_ - last_label_frame_ < repeat_frames_ || (slide_pending() && !data_group_sent_))) return;
         data_group_sent_ = false;
         if (changed) {
             // A new message gets the other toggle value, and is preceded by a
@@ -82,9 +84,9 @@ private:
             ++labels_started_;
             label_start_ = frame_;
             ++stats_.label_changes;
-            queue_.push_back(pad_item_label_segment(pad_label_clear_display(command_toggle_)));
+            queue_.push_back(pad_item_label_segment(label_clear_display(command_toggle_)));
         }
-        for (auto &seg : pad_label_segments(plan_.labels[label_index_], plan_.charset, label_toggle_))
+        for (auto &seg : label_segments(plan_.labels[label_index_], plan_.charset, label_toggle_))
             queue_.push_back(pad_item_label_segment(std::move(seg)));
         last_label_frame_ = frame_;
         ++stats_.label_transmissions;
@@ -92,14 +94,15 @@ private:
 
     void queue_data_group() {
         const size_t n = plan_.slides.size();
-        if (slide_groups_.empty() && n > 0 && (cycle_ || next_slide_ < n) &&
-            frame_ >= next_slide_ * interval_frames_) {
+        if (slide_groups_.empty() && n > 0 && (cycle_ || next_slide_ < n) && frame_ >= next_slide_ * interval_frames_) {
             const size_t index = next_slide_ % n;
             const BuildStreamSlide &slide = plan_.slides[index];
             // A slide sent again keeps its transport id and header.
             const auto tid = static_cast<uint16_t>(index + 1);
-            const auto header = pad_mot_header(static_cast<uint32_t>(slide.body.size()), slide.content_name);
-            for (auto &dg : writer_.object(tid, header, slide.body, segment_bytes_)) slide_groups_.push_back(std::move(dg));
+            const auto header =
+                mot_slide_header(static_cast<uint32_t>(slide.body.size()), tool::utf8_truncate(slide.content_name, 96));
+            for (auto &dg : writer_.object(tid, header, slide.body, segment_bytes_))
+                slide_groups_.push_back(std::move(dg));
             ++next_slide_;
             ++stats_.slides_started;
         }
@@ -107,7 +110,7 @@ private:
         std::vector<uint8_t> dg = std::move(slide_groups_.front());
         slide_groups_.pop_front();
         data_group_sent_ = true;
-        queue_.push_back(pad_item_dgli(pad_dgli(dg.size())));
+        queue_.push_back(pad_item_dgli(data_group_length_indicator(dg.size())));
         queue_.push_back(pad_item_mot(std::move(dg)));
         ++stats_.data_groups;
     }
@@ -188,4 +191,4 @@ bool build_stream(const BuildStreamPlan &plan, const std::function<bool(const st
     return true;
 }
 
-}  // namespace korvane::tool
+}  // namespace korvane::encode

@@ -11,11 +11,11 @@
 #include "tools/encode/mp2_writer.h"
 #include "tools/encode/xpad_packer.h"
 
-namespace korvane::tool {
+namespace korvane::encode {
 
 struct BuildStreamSlide {
-    std::string content_name;  // UTF-8
-    std::vector<uint8_t> body; // the JPEG file
+    std::string content_name;   // UTF-8
+    std::vector<uint8_t> body;  // the JPEG file
 };
 
 struct BuildStreamPlan {
@@ -52,4 +52,4 @@ std::string build_stream_problem(const BuildStreamPlan &plan);
 bool build_stream(const BuildStreamPlan &plan, const std::function<bool(const std::vector<uint8_t> &)> &sink,
                   BuildStreamStats &stats);
 
-}  // namespace korvane::tool
+}  // namespace korvane::encode

@@ -1,22 +1,20 @@
 #include "tools/encode/xpad_packer.h"
 
-#include <array>
-
-namespace korvane::tool {
+namespace korvane::encode {
 
 namespace {
 
-// Data subfield lengths by the CI's length indicator (EN 300 401, 7.4.2.2).
-constexpr std::array<size_t, 8> kSubfieldBytes = {4, 6, 8, 12, 16, 24, 32, 48};
-
-uint8_t length_indicator(size_t bytes) {
-    for (size_t i = 0; i < kSubfieldBytes.size(); ++i)
-        if (kSubfieldBytes[i] == bytes) return static_cast<uint8_t>(i);
-    return 0;
+// The smallest subfield that completes the remaining bytes within cap, or
+// else the largest within cap; -1 when none fits.
+int subfield_for(size_t remaining, size_t cap) {
+    int largest = -1;
+    for (size_t i = 0; i < kXpadSubfieldBytes.size(); ++i) {
+        if (kXpadSubfieldBytes[i] > cap) break;
+        if (kXpadSubfieldBytes[i] >= remaining) return static_cast<int>(i);
+        largest = static_cast<int>(i);
+    }
+    return largest;
 }
-
-// A CI list of k entries ends with an end marker unless it holds four.
-size_t ci_list_bytes(size_t k) { return k < 4 ? k + 1 : 4; }
 
 }  // namespace
 
@@ -91,70 +89,22 @@ FramePad XpadPacker::next_short() {
 // it (zero padding after its end is allowed, 7.4.5.0) or else the largest
 // that fits.
 FramePad XpadPacker::next_variable() {
-    FramePad pad;
-    if (current_ && last_subfield_continues_ && last_length_ > 0 &&
-        current_->bytes.size() - offset_ >= last_length_) {
-        pad.xpad_indicator = 2;
-        pad.ci_flag = false;
-        pad.xpad.assign(current_->bytes.begin() + static_cast<std::ptrdiff_t>(offset_),
-                        current_->bytes.begin() + static_cast<std::ptrdiff_t>(offset_ + last_length_));
-        offset_ += last_length_;
-        if (offset_ == current_->bytes.size()) {
-            current_.reset();
-            last_subfield_continues_ = false;
-        }
-        return pad;
-    }
+    if (current_ && last_subfield_continues_ && last_length_ > 0 && current_->bytes.size() - offset_ >= last_length_)
+        return continue_without_ci();
 
-    struct Subfield {
-        uint8_t type;
-        size_t length;
-        std::vector<uint8_t> data;
-    };
-    std::vector<Subfield> subfields;
+    std::vector<XpadSubfield> subfields;
     size_t used = 0;
-    bool last_continues = false;
-    while (subfields.size() < 4 && fetch()) {
-        const PadItem &item = *current_;
-        const size_t k = subfields.size() + 1;
-        if (capacity_ < ci_list_bytes(k) + used) break;
-        const size_t budget = capacity_ - ci_list_bytes(k) - used;
-        if (item.needs_follower && offset_ == 0) {
-            // Room for this 4-byte field and a following subfield of at least 4.
-            if (k >= 4 || budget < 4 || capacity_ < ci_list_bytes(k + 1) + used + 8) break;
-        }
-        const size_t cap = item.max_subfield < budget ? item.max_subfield : budget;
-        const size_t remaining = item.bytes.size() - offset_;
-        size_t length = 0;
-        for (size_t len : kSubfieldBytes) {
-            if (len <= cap && len >= remaining) {
-                length = len;
-                break;
-            }
-        }
-        if (length == 0) {
-            for (size_t len : kSubfieldBytes)
-                if (len <= cap) length = len;
-        }
-        if (length == 0) break;
-        const size_t n = length < remaining ? length : remaining;
-        Subfield sf{offset_ == 0 ? item.start_type : item.cont_type, length, {}};
-        sf.data.assign(item.bytes.begin() + static_cast<std::ptrdiff_t>(offset_),
-                       item.bytes.begin() + static_cast<std::ptrdiff_t>(offset_ + n));
-        sf.data.resize(length, 0);
-        offset_ += n;
-        used += length;
+    bool stop = false;
+    bool last_continues = false;  // the last subfield's item goes on
+    while (subfields.size() < 4 && !stop && fetch()) {
+        XpadSubfield sf;
+        if (!take_subfield(subfields.size() + 1, used, sf, stop)) break;
+        used += kXpadSubfieldBytes[static_cast<size_t>(sf.length_indicator)];
         subfields.push_back(std::move(sf));
-        last_continues = offset_ < item.bytes.size();
-        if (!last_continues) {
-            current_.reset();
-        } else if (cap == budget) {
-            break;  // the item fills this field and goes on in the next
-        }
-        // Otherwise the item's longest subfield was used: it goes on in a
-        // subfield of its continuation type in this same field.
+        last_continues = current_.has_value();
     }
 
+    FramePad pad;
     if (subfields.empty()) {
         last_length_ = 0;
         last_subfield_continues_ = false;
@@ -162,13 +112,54 @@ FramePad XpadPacker::next_variable() {
     }
     pad.xpad_indicator = 2;
     pad.ci_flag = true;
-    for (const Subfield &sf : subfields)
-        pad.xpad.push_back(static_cast<uint8_t>(length_indicator(sf.length) << 5 | sf.type));
-    if (subfields.size() < 4) pad.xpad.push_back(0x00);  // end marker
-    for (const Subfield &sf : subfields) pad.xpad.insert(pad.xpad.end(), sf.data.begin(), sf.data.end());
+    pad.xpad = xpad_variable_field(subfields);
     last_length_ = pad.xpad.size();
     last_subfield_continues_ = last_continues;
     return pad;
 }
 
-}  // namespace korvane::tool
+// A CI-less field of the last frame's length that goes on with the item.
+FramePad XpadPacker::continue_without_ci() {
+    FramePad pad;
+    pad.xpad_indicator = 2;
+    pad.ci_flag = false;
+    pad.xpad.assign(current_->bytes.begin() + static_cast<std::ptrdiff_t>(offset_),
+                    current_->bytes.begin() + static_cast<std::ptrdiff_t>(offset_ + last_length_));
+    offset_ += last_length_;
+    if (offset_ == current_->bytes.size()) {
+        current_.reset();
+        last_subfield_continues_ = false;
+    }
+    return pad;
+}
+
+bool XpadPacker::take_subfield(size_t k, size_t used, XpadSubfield &sf, bool &stop) {
+    const PadItem &item = *current_;
+    if (capacity_ < xpad_ci_list_bytes(k) + used) return false;
+    const size_t budget = capacity_ - xpad_ci_list_bytes(k) - used;
+    if (item.needs_follower && offset_ == 0) {
+        // Room for this 4-byte field and a following subfield of at least 4.
+        if (k >= 4 || budget < 4 || capacity_ < xpad_ci_list_bytes(k + 1) + used + 8) return false;
+    }
+    const size_t cap = item.max_subfield < budget ? item.max_subfield : budget;
+    const size_t remaining = item.bytes.size() - offset_;
+    const int li = subfield_for(remaining, cap);
+    if (li < 0) return false;
+    const size_t length = kXpadSubfieldBytes[static_cast<size_t>(li)];
+    const size_t n = length < remaining ? length : remaining;
+    sf.app_type = offset_ == 0 ? item.start_type : item.cont_type;
+    sf.length_indicator = li;
+    sf.data.assign(item.bytes.begin() + static_cast<std::ptrdiff_t>(offset_),
+                   item.bytes.begin() + static_cast<std::ptrdiff_t>(offset_ + n));
+    offset_ += n;
+    if (offset_ == item.bytes.size()) {
+        current_.reset();
+    } else if (cap == budget) {
+        stop = true;  // the item fills this field and goes on in the next
+    }
+    // Otherwise the item's longest subfield was used: it goes on in a
+    // subfield of its continuation type in this same field.
+    return true;
+}
+
+}  // namespace korvane::encode

@@ -9,7 +9,9 @@
 #include <optional>
 #include <vector>
 
-namespace korvane::tool {
+#include "tools/encode/xpad_field.h"
+
+namespace korvane::encode {
 
 // One X-PAD data group: it starts in a subfield of start_type and continues in
 // subfields of cont_type (or in CI-less continuation fields).
@@ -24,12 +26,6 @@ struct PadItem {
     bool needs_follower = false;
 };
 
-inline constexpr uint8_t kAppDgli = 1;
-inline constexpr uint8_t kAppDlsStart = 2;
-inline constexpr uint8_t kAppDlsCont = 3;
-inline constexpr uint8_t kAppMotStart = 12;
-inline constexpr uint8_t kAppMotCont = 13;
-
 PadItem pad_item_label_segment(std::vector<uint8_t> segment);
 PadItem pad_item_dgli(std::vector<uint8_t> dgli);
 PadItem pad_item_mot(std::vector<uint8_t> data_group);
@@ -37,9 +33,9 @@ PadItem pad_item_mot(std::vector<uint8_t> data_group);
 enum class XpadKind { Short, Variable };
 
 struct FramePad {
-    int xpad_indicator = 0;    // 0 none, 1 short, 2 variable
+    int xpad_indicator = 0;  // 0 none, 1 short, 2 variable
     bool ci_flag = false;
-    std::vector<uint8_t> xpad; // X-PAD order
+    std::vector<uint8_t> xpad;  // X-PAD order
 };
 
 // The smallest variable X-PAD that carries a length indicator and the start
@@ -64,6 +60,11 @@ public:
 private:
     FramePad next_short();
     FramePad next_variable();
+    FramePad continue_without_ci();
+    // Takes the next subfield of the item under way into a field whose CI
+    // list would then hold k entries, with used bytes already taken; false
+    // when it does not fit (or the field should end after it: *stop).
+    bool take_subfield(size_t k, size_t used, XpadSubfield &out, bool &stop);
     bool fetch();
 
     XpadKind kind_;
@@ -77,4 +78,4 @@ private:
     bool last_subfield_continues_ = false;
 };
 
-}  // namespace korvane::tool
+}  // namespace korvane::encode

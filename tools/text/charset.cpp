@@ -8,7 +8,7 @@ namespace korvane::tool {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kReplacement = kReplacementCharacter;
 
 // C0 controls, DEL and C1 controls never reach the output.
 constexpr bool is_control(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }
@@ -70,79 +70,7 @@ void decode_ucs2(ByteSpan bytes, Sink sink) {
     if (i < bytes.size()) sink(kReplacement);
 }
 
-// Strict UTF-8 (RFC 3629): overlong forms, surrogates and values above
-// U+10FFFF are invalid; each maximal invalid subpart becomes one U+FFFD
-// (the practice of Unicode 15, 3.9).
-template <typename Sink>
-void decode_utf8(ByteSpan bytes, Sink sink) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const uint8_t b0 = bytes.at(i);
-        if (b0 < 0x80) {
-            sink(b0);
-            ++i;
-            continue;
-        }
-        size_t need = 0;
-        char32_t cp = 0;
-        uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            need = 1;
-            cp = b0 & 0x1F;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            need = 2;
-            cp = b0 & 0x0F;
-            if (b0 == 0xE0) lo = 0xA0;
-            if (b0 == 0xED) hi = 0x9F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            need = 3;
-            cp = b0 & 0x07;
-            if (b0 == 0xF0) lo = 0x90;
-            if (b0 == 0xF4) hi = 0x8F;
-        } else {
-            sink(kReplacement);
-            ++i;
-            continue;
-        }
-        size_t k = 1;
-        for (; k <= need; ++k) {
-            if (i + k >= bytes.size()) break;
-            const uint8_t b = bytes.at(i + k);
-            const uint8_t min = k == 1 ? lo : 0x80;
-            const uint8_t max = k == 1 ? hi : 0xBF;
-            if (b < min || b > max) break;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if (k <= need) {
-            sink(kReplacement);
-            i += k;
-            continue;
-        }
-        sink(cp);
-        i += need + 1;
-    }
-}
-
 }  // namespace
-
-void utf8_append(std::string &out, char32_t cp) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 std::optional<std::string> dab_label_text(int charset, ByteSpan bytes) {
     std::string out;
@@ -156,7 +84,7 @@ std::optional<std::string> dab_label_text(int charset, ByteSpan bytes) {
         decode_ucs2(bytes, sink);
         return out;
     case kCharsetUtf8:
-        decode_utf8(bytes, sink);
+        utf8_decode(bytes, [&sink](char32_t cp, bool) { sink(cp); });
         return out;
     default:
         return std::nullopt;
@@ -181,7 +109,7 @@ std::optional<std::string> mot_content_name_text(ByteSpan field) {
         append_latin1(out, name);
         return out;
     case kCharsetUtf8:
-        decode_utf8(name, sink);
+        utf8_decode(name, [&sink](char32_t cp, bool) { sink(cp); });
         return out;
     default:
         return std::nullopt;

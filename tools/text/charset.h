@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tools/common/byte_span.h"
+#include "tools/text/utf8.h"
 
 namespace korvane::tool {
 
@@ -34,9 +35,5 @@ std::optional<std::string> dab_label_text(int charset, ByteSpan bytes);
 std::optional<std::string> mot_content_name_text(ByteSpan field);
 // The character set code of a ContentName field.
 inline int mot_content_name_charset(ByteSpan field) { return field.at(0) >> 4; }
-
-// Appends code point cp as UTF-8; anything that is no Unicode scalar value
-// becomes U+FFFD.
-void utf8_append(std::string &out, char32_t cp);
 
 }  // namespace korvane::tool
