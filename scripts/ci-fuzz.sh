@@ -13,12 +13,14 @@ build=build/fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_SANITIZE=ON -DKORVANE_BUILD_FUZZ=ON \
   -DKORVANE_BUILD_TESTS=OFF -DKORVANE_BUILD_TOOLS=OFF -DKORVANE_BUILD_BENCH=OFF
+# The targets are listed once, in fuzz/targets.txt.
+mapfile -t targets < fuzz/targets.txt
 # Only the harnesses: the shared object does not link against clang's
 # static sanitizer runtime, and the fuzzers do not need it.
-cmake --build "$build" --target fuzz_frames fuzz_datagroups fuzz_mot
+cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 
 failed=()
-for target in frames datagroups mot; do
+for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   artifacts="$build/artifacts/$target"
   mkdir -p "$corpus" "$artifacts"
