@@ -3,7 +3,7 @@
 // exactly one whole data group to dg_decoder.
 #include "xpad_fixture.h"
 
-namespace xpadtest {
+namespace korvane::test {
 namespace {
 
 const Bytes kIndicator100{0x00, 0x64, 0xCE, 0xD2};
@@ -215,4 +215,4 @@ TEST_F(DataGroup, ResetClearsIndicatorButNotComputedCrc) {
 }
 
 }  // namespace
-}  // namespace xpadtest
+}  // namespace korvane::test

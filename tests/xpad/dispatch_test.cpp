@@ -1,7 +1,7 @@
 // xpad_app_decode acts on application types 1, 2, 3, 12 and 13 only.
 #include "xpad_fixture.h"
 
-namespace xpadtest {
+namespace korvane::test {
 namespace {
 
 class Dispatch : public XpadTest {};
@@ -41,4 +41,4 @@ TEST_F(Dispatch, LabelAndDataGroupFieldsReachTheirDecoders) {
 }
 
 }  // namespace
-}  // namespace xpadtest
+}  // namespace korvane::test

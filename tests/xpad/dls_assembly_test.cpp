@@ -6,7 +6,7 @@
 #include <memory>
 #include <random>
 
-namespace xpadtest {
+namespace korvane::test {
 namespace {
 
 const Bytes kSixteen = text("Sixteen chars ok");
@@ -158,4 +158,4 @@ TEST_F(Assembly, HostileFieldsKeepEveryBound) {
 }
 
 }  // namespace
-}  // namespace xpadtest
+}  // namespace korvane::test

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-namespace xpadtest {
+namespace korvane::test {
 namespace {
 
 struct Step {
@@ -214,4 +214,4 @@ TEST_F(Label, LongerLabelThenShorterLeavesNoOldBytesInDlsBuf) {
 }
 
 }  // namespace
-}  // namespace xpadtest
+}  // namespace korvane::test

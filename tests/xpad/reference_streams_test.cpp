@@ -8,7 +8,7 @@
 
 #include "support/streams.h"
 
-namespace xpadtest {
+namespace korvane::test {
 namespace {
 
 std::string to_hex(const Bytes &b) {
@@ -77,4 +77,4 @@ INSTANTIATE_TEST_SUITE_P(Streams, ReferenceStream,
                          });
 
 }  // namespace
-}  // namespace xpadtest
+}  // namespace korvane::test

@@ -14,7 +14,7 @@
 #include "korvane.h"
 #include "xpad/xpad.h"
 
-namespace xpadtest {
+namespace korvane::test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -131,4 +131,4 @@ protected:
     }
 };
 
-}  // namespace xpadtest
+}  // namespace korvane::test

@@ -5,7 +5,7 @@
 
 #include "support/frames.h"
 
-namespace xpadtest {
+namespace korvane::test {
 namespace {
 
 using korvane::test::FrameShape;
@@ -193,4 +193,4 @@ TEST_F(Frames, DataGroupInShortXpadIsHandedOnWhole) {
 }
 
 }  // namespace
-}  // namespace xpadtest
+}  // namespace korvane::test
