@@ -1,6 +1,9 @@
-// The four exported lookup tables: their sample entries, every entry against
-// a plain bitwise generation, and constant initialisation (a host may read
-// them before calling anything).
+// The four exported lookup tables: every entry is the register after one
+// byte from zero, by the bitwise registers of crc_reference.h (the library's
+// internal tables are pinned by static_asserts in crc/crc_tables.h), and the
+// tables are constant-initialised (a host may read them before calling
+// anything).
+#include "crc_reference.h"
 #include "korvane.h"
 
 #include <gtest/gtest.h>
@@ -11,64 +14,24 @@
 
 namespace {
 
-// Entry i of a most significant bit first table: i in the top byte of a
-// zero register of `width` bits, shifted out eight times against poly.
-uint32_t msb_entry(uint32_t i, unsigned width, uint32_t poly) {
-    const uint64_t mask = (uint64_t{1} << width) - 1;
-    uint64_t reg = uint64_t{i} << (width - 8);
-    for (int k = 0; k < 8; ++k) {
-        const bool out = (reg >> (width - 1)) & 1u;
-        reg = (reg << 1) & mask;
-        if (out) reg ^= poly;
-    }
-    return static_cast<uint32_t>(reg);
+using korvane::test::LsbCrc16;
+using korvane::test::MsbCrc;
+
+uint32_t msb_register_after(uint8_t byte, unsigned width, uint32_t poly) {
+    MsbCrc reg{width, poly, 0};
+    reg.bits(&byte, 8);
+    return reg.reg;
 }
 
-// Entry i of the reflected table: i in the low byte, shifted right.
-uint32_t lsb_entry(uint32_t i) {
-    uint32_t reg = i;
-    for (int k = 0; k < 8; ++k) {
-        const bool out = reg & 1u;
-        reg >>= 1;
-        if (out) reg ^= 0x8408;
-    }
-    return reg;
-}
-
-TEST(CrcTables, SampleEntries) {
-    struct Row {
-        const char *note;
-        uint32_t actual, expected;
-    };
-    const Row rows[] = {
-        {"crc16_table[0]", crc16_table[0], 0x0000},
-        {"crc16_table[1]", crc16_table[1], 0x1021},
-        {"crc16_table[2]", crc16_table[2], 0x2042},
-        {"crc16_table[0x80]", crc16_table[0x80], 0x9188},
-        {"crc16_table[0xFF]", crc16_table[0xFF], 0x1EF0},
-        {"crc_16_l_table[0]", crc_16_l_table[0], 0x0000},
-        {"crc_16_l_table[1]", crc_16_l_table[1], 0x1189},
-        {"crc_16_l_table[0x80]", crc_16_l_table[0x80], 0x8408},
-        {"crc_16_l_table[0xFF]", crc_16_l_table[0xFF], 0x0F78},
-        {"crc30_table[0]", crc30_table[0], 0x00000000},
-        {"crc30_table[1]", crc30_table[1], 0x2030B9C7},
-        {"crc30_table[0x80]", crc30_table[0x80], 0x3078D5BD},
-        {"crc30_table[0xFF]", crc30_table[0xFF], 0x1FAF66D6},
-        {"crc32_table[0]", crc32_table[0], 0x00000000},
-        {"crc32_table[1]", crc32_table[1], 0x04C11DB7},
-        {"crc32_table[0x80]", crc32_table[0x80], 0x690CE0EE},
-        {"crc32_table[0xFF]", crc32_table[0xFF], 0xB1F740B4},
-    };
-    for (const auto &r : rows) EXPECT_EQ(r.actual, r.expected) << r.note;
-}
-
-TEST(CrcTables, EveryEntryEqualsItsBitwiseGeneration) {
+TEST(CrcTables, EveryEntryIsTheRegisterAfterItsByte) {
     for (uint32_t i = 0; i < 256; ++i) {
-        EXPECT_EQ(crc16_table[i], msb_entry(i, 16, 0x1021)) << "crc16_table[" << i << "]";
-        EXPECT_EQ(crc_16_l_table[i], lsb_entry(i)) << "crc_16_l_table[" << i << "]";
-        EXPECT_EQ(crc30_table[i], msb_entry(i, 30, 0x2030B9C7)) << "crc30_table[" << i << "]";
-        EXPECT_EQ(crc30_table[i] >> 30, 0u) << "crc30_table[" << i << "] keeps its upper two bits zero";
-        EXPECT_EQ(crc32_table[i], msb_entry(i, 32, 0x04C11DB7)) << "crc32_table[" << i << "]";
+        const auto byte = static_cast<uint8_t>(i);
+        LsbCrc16 reflected{0};
+        reflected.bits(&byte, 8);
+        EXPECT_EQ(crc16_table[i], msb_register_after(byte, 16, 0x1021)) << "crc16_table[" << i << "]";
+        EXPECT_EQ(crc_16_l_table[i], reflected.reg) << "crc_16_l_table[" << i << "]";
+        EXPECT_EQ(crc30_table[i], msb_register_after(byte, 30, 0x2030B9C7)) << "crc30_table[" << i << "]";
+        EXPECT_EQ(crc32_table[i], msb_register_after(byte, 32, 0x04C11DB7)) << "crc32_table[" << i << "]";
     }
 }
 
