@@ -7,6 +7,8 @@
 #include "bench/alloc_counter.h"
 #include "korvane.h"
 #include "support/frames.h"
+#include "tools/encode/label_segments.h"
+#include "tools/encode/xpad_field.h"
 
 namespace {
 
@@ -29,25 +31,16 @@ void BM_FrameWithoutXpad(benchmark::State &state) {
 }
 BENCHMARK(BM_FrameWithoutXpad);
 
-// One label segment of up to 16 characters: prefix, characters, CRC-16.
+// One label segment of up to 16 characters (charset 0): prefix, characters, CRC-16.
 std::vector<uint8_t> label_segment(bool first, bool last, int segnum, const char *text, size_t n) {
-    std::vector<uint8_t> seg;
-    seg.push_back(static_cast<uint8_t>((first ? 0x40 : 0) | (last ? 0x20 : 0) | (n - 1)));
-    seg.push_back(static_cast<uint8_t>(first ? 0x00 : segnum << 4));
-    seg.insert(seg.end(), text, text + n);
-    const unsigned crc = crc_16_calc(seg.data(), static_cast<uint16_t>(seg.size() * 8));
-    seg.push_back(static_cast<uint8_t>(crc >> 8));
-    seg.push_back(static_cast<uint8_t>(crc));
-    return seg;
+    return korvane::encode::label_segment(false, first, last, static_cast<uint8_t>(first ? 0 : segnum),
+                                          reinterpret_cast<const uint8_t *>(text), n);
 }
 
 // Variable X-PAD with one CI of type 2 whose 24-byte subfield holds the segment.
 std::vector<uint8_t> label_frame(const FrameShape &shape, const std::vector<uint8_t> &seg) {
-    std::vector<uint8_t> xpad{0xA2, 0x00};  // length indicator 5 (24 bytes), type 2; end marker
-    std::vector<uint8_t> sub(24, 0);
-    std::copy(seg.begin(), seg.end(), sub.begin());
-    xpad.insert(xpad.end(), sub.begin(), sub.end());
-    return korvane::test::variable_xpad_frame(shape, xpad, true);
+    using namespace korvane::encode;
+    return korvane::test::variable_xpad_frame(shape, xpad_variable_field({{kAppDlsStart, 5, seg}}), true);
 }
 
 void BM_FrameWithLabelSegment(benchmark::State &state) {

@@ -14,19 +14,9 @@
 #include "common/alloc.h"
 #include "common/byte_view.h"
 #include "fuzz/harness_checks.h"
+#include "tools/encode/crc16.h"
 
 namespace korvane::fuzz {
-
-// CRC-16 of EN 300 401 (0x1021, preset ones, inverted), bitwise: the
-// harness does not lean on the library's own tables.
-inline uint16_t reference_crc16(const uint8_t *data, size_t count) {
-    uint16_t reg = 0xFFFF;
-    for (size_t i = 0; i < count; ++i) {
-        reg ^= static_cast<uint16_t>(data[i] << 8);
-        for (int b = 0; b < 8; ++b) reg = static_cast<uint16_t>((reg & 0x8000) ? (reg << 1) ^ 0x1021 : reg << 1);
-    }
-    return static_cast<uint16_t>(~reg);
-}
 
 inline int run_datagroups(const uint8_t *data, size_t size) {
     const int64_t live_at_start = seam::alloc_stats.live;
@@ -41,7 +31,8 @@ inline int run_datagroups(const uint8_t *data, size_t size) {
         std::unique_ptr<uint8_t[]> group(new uint8_t[n]);
         if (n > 0) std::memcpy(group.get(), bytes.data(), n);
         if ((flags & 1) && n >= 2) {
-            const uint16_t crc = reference_crc16(group.get(), n - 2);
+            // The encoder's CRC-16: the harness does not lean on the library's tables.
+            const uint16_t crc = encode::crc16(group.get(), n - 2);
             group[n - 2] = static_cast<uint8_t>(crc >> 8);
             group[n - 1] = static_cast<uint8_t>(crc);
         }

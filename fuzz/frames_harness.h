@@ -17,6 +17,7 @@
 #include "common/alloc.h"
 #include "common/byte_view.h"
 #include "fuzz/harness_checks.h"
+#include "tools/encode/mp2_writer.h"
 
 namespace korvane::fuzz {
 
@@ -29,8 +30,6 @@ struct FrameChoice {
 };
 
 inline FrameChoice choose_frame(uint8_t selector) {
-    static constexpr int k48[16] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0};
-    static constexpr int k24[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
     FrameChoice c{};
     c.id = selector >> 7;
     c.bitrate_index = selector & 0x0F;
@@ -39,7 +38,9 @@ inline FrameChoice choose_frame(uint8_t selector) {
     if (!c.accepted) {
         c.length = 3;
     } else {
-        c.length = c.id ? static_cast<size_t>(3 * k48[c.bitrate_index]) : static_cast<size_t>(6 * k24[c.bitrate_index]);
+        // The encoder's bit-rate tables, not the library's.
+        c.length = c.id ? static_cast<size_t>(3 * encode::kLayer2Kbps48[c.bitrate_index])
+                        : static_cast<size_t>(6 * encode::kLayer2Kbps24[c.bitrate_index]);
     }
     return c;
 }

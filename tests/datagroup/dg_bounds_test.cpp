@@ -10,7 +10,7 @@ namespace {
 
 using korvane::test::Bytes;
 using korvane::test::DgDecoderTest;
-using korvane::test::dg_test_crc;
+using korvane::encode::crc16;
 using korvane::test::mot_segment;
 using korvane::test::with_crc;
 using korvane::test::operator+;
@@ -98,7 +98,7 @@ TEST_F(DgDecoderTest, UserAccessLengthIndicatorMustFitInTheGroup) {
 
 TEST_F(DgDecoderTest, WrongCrcIsDropped) {
     const Bytes body = kExampleFields + mot_segment(4);
-    const uint16_t crc = dg_test_crc(body);
+    const uint16_t crc = crc16(body);
     struct Row {
         const char *note;
         uint16_t sent;
@@ -107,7 +107,7 @@ TEST_F(DgDecoderTest, WrongCrcIsDropped) {
         {"CRC off by one", static_cast<uint16_t>(crc + 1)},
         {"CRC inverted", static_cast<uint16_t>(~crc)},
         {"CRC of the group without its last byte",
-         dg_test_crc(Bytes(body.begin(), body.end() - 1))},
+         crc16(Bytes(body.begin(), body.end() - 1))},
         {"zero", 0x0000},
     };
     for (const auto &r : rows) {

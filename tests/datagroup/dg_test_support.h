@@ -4,6 +4,7 @@
 
 #include "datagroup/dg_mot_seam.h"
 #include "korvane.h"
+#include "tools/encode/crc16.h"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +15,14 @@ namespace korvane::test {
 
 using Bytes = std::vector<uint8_t>;
 
-// CRC-16 of EN 300 401 bit by bit, independent of the library's tables.
-inline uint16_t dg_test_crc(const Bytes &b) {
-    uint32_t reg = 0xFFFF;
-    for (const uint8_t byte : b)
-        for (int k = 7; k >= 0; --k) {
-            const uint32_t t = ((reg >> 15) ^ (byte >> k)) & 1u;
-            reg = (reg << 1) & 0xFFFF;
-            if (t) reg ^= 0x1021;
-        }
-    return static_cast<uint16_t>(reg ^ 0xFFFF);
-}
-
 inline Bytes operator+(Bytes a, const Bytes &b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
-// The bytes followed by their CRC, high byte first.
-inline Bytes with_crc(Bytes b) {
-    const uint16_t crc = dg_test_crc(b);
-    b.push_back(static_cast<uint8_t>(crc >> 8));
-    b.push_back(static_cast<uint8_t>(crc));
-    return b;
-}
+// The bytes followed by their CRC (the encoder's, bit by bit and independent
+// of the library's tables), high byte first.
+inline Bytes with_crc(Bytes b) { return encode::with_crc16(std::move(b)); }
 
 // An MOT segment: segmentation header (repetition count, 13-bit size) and
 // `size` bytes of body.

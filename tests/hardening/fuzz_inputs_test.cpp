@@ -15,6 +15,8 @@
 #include "fuzz/mot_harness.h"
 #include "support/frames.h"
 #include "support/streams.h"
+#include "tools/encode/label_segments.h"
+#include "tools/encode/xpad_field.h"
 
 namespace korvane::test {
 namespace {
@@ -70,12 +72,9 @@ INSTANTIATE_TEST_SUITE_P(Inputs, FuzzInputTest, ::testing::ValuesIn(fuzz_inputs(
 // dls_buf outlives the decoder and a label is delivered only when it changes:
 // start from a label that no input carries.
 void deliver_other_label() {
-    const uint8_t only[3] = {0x60, 0x00, '~'};  // only segment, one character
-    const unsigned crc = crc_16_calc(only, 24);
-    // CI: a 6-byte subfield of type 2, the end marker, then the segment.
-    const std::vector<uint8_t> xpad = {0x22, 0x00, only[0], only[1], only[2], static_cast<uint8_t>(crc >> 8),
-                                       static_cast<uint8_t>(crc), 0x00};
-    const auto frame = variable_xpad_frame(FrameShape{}, xpad, true);
+    const uint8_t tilde = '~';  // an only segment of one character, in a 6-byte subfield of type 2
+    const std::vector<uint8_t> segment = encode::label_segment(false, true, true, 0, &tilde, 1);
+    const auto frame = variable_xpad_frame(FrameShape{}, encode::xpad_variable_field({{encode::kAppDlsStart, 1, segment}}), true);
     audio_pad_init(nullptr);
     audio_gethering_pad(frame.data());
     audio_pad_exit();

@@ -1,12 +1,5 @@
-// The public header compiles on its own as C++, and its layout holds.
+// The public header compiles on its own as C++; the layout pins inside it
+// are checked by this compilation.
 #include "korvane.h"
 
-#include <gtest/gtest.h>
-
-TEST(PublicHeader, RecordSizesMatchTheInterface) {
-    EXPECT_EQ(sizeof(audio_property_t), 252u);
-    EXPECT_EQ(sizeof(xpad_ci_t), 56u);
-    EXPECT_EQ(sizeof(mot_object_t), sizeof(void *) == 4 ? 180u : 192u);
-    EXPECT_EQ(sizeof(dls_buf), 130u);
-    EXPECT_EQ(sizeof(mot_object_mngr_list), 10 * sizeof(mot_object_t));
-}
+int korvane_header_compiles_as_cxx() { return static_cast<int>(sizeof(audio_property_t)); }

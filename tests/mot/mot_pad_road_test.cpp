@@ -3,6 +3,7 @@
 // reference streams with their manifests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -12,67 +13,27 @@
 #include "tools/decode/sha256.h"
 #include "support/frames.h"
 #include "support/streams.h"
+#include "tools/encode/data_group.h"
+#include "tools/encode/xpad_field.h"
 
 namespace korvane::test {
 namespace {
 
 using korvane::tool::sha256_hex;
-
-constexpr std::array<size_t, 8> kSubfieldLengths = {4, 6, 8, 12, 16, 24, 32, 48};
-
-struct XpadField {
-    uint8_t app_type;
-    std::vector<uint8_t> bytes;  // one of the subfield lengths
-};
-
-// Variable size X-PAD in X-PAD order: the CI list (with an end marker when
-// fewer than four), then the subfields.
-std::vector<uint8_t> variable_xpad(const std::vector<XpadField> &fields) {
-    std::vector<uint8_t> xpad;
-    for (const XpadField &f : fields) {
-        size_t li = 0;
-        while (kSubfieldLengths[li] != f.bytes.size()) ++li;
-        xpad.push_back(static_cast<uint8_t>(li << 5 | f.app_type));
-    }
-    if (fields.size() < 4) xpad.push_back(0);
-    for (const XpadField &f : fields) xpad.insert(xpad.end(), f.bytes.begin(), f.bytes.end());
-    return xpad;
-}
-
-void append_crc(std::vector<uint8_t> &bytes) {
-    const unsigned crc = crc_16_calc(bytes.data(), static_cast<uint16_t>(bytes.size() * 8));
-    bytes.push_back(static_cast<uint8_t>(crc >> 8));
-    bytes.push_back(static_cast<uint8_t>(crc));
-}
-
-// An MSC data group (EN 300 401, 5.3.3) of a MOT segment: CRC flag, session
-// header and a user access field with a 2-byte transport id.
-std::vector<uint8_t> mot_data_group(int type, uint16_t transport_id, uint16_t number, bool last,
-                                    const std::vector<uint8_t> &segment) {
-    std::vector<uint8_t> g = {static_cast<uint8_t>(0x70 | type), 0x00,
-                              static_cast<uint8_t>((last ? 0x80 : 0) | number >> 8), static_cast<uint8_t>(number),
-                              0x12, static_cast<uint8_t>(transport_id >> 8), static_cast<uint8_t>(transport_id),
-                              static_cast<uint8_t>(segment.size() >> 8 & 0x1F), static_cast<uint8_t>(segment.size())};
-    g.insert(g.end(), segment.begin(), segment.end());
-    append_crc(g);
-    return g;
-}
+using encode::mot_data_group;
 
 // Frames that carry one data group: its length indicator and the first
 // subfields (type 12) in the first frame, continuations (type 13) after.
 std::vector<std::vector<uint8_t>> frames_for(const std::vector<uint8_t> &group) {
     const FrameShape shape{48, 128, ChannelMode::Stereo};
-    std::vector<uint8_t> dgli = {static_cast<uint8_t>(group.size() >> 8 & 0x3F), static_cast<uint8_t>(group.size())};
-    append_crc(dgli);
     std::vector<std::vector<uint8_t>> frames;
-    std::vector<XpadField> fields = {{1, dgli}};
-    size_t pos = 0;
-    while (pos < group.size()) {
-        std::vector<uint8_t> piece(48, 0);
-        for (size_t i = 0; i < 48 && pos < group.size(); ++i) piece[i] = group[pos++];
-        fields.push_back({static_cast<uint8_t>(pos <= 48 ? 12 : 13), piece});
-        if (fields.size() == 4 || pos >= group.size()) {
-            frames.push_back(variable_xpad_frame(shape, variable_xpad(fields), true));
+    std::vector<encode::XpadSubfield> fields = {{encode::kAppDgli, 0, encode::data_group_length_indicator(group.size())}};
+    for (size_t pos = 0; pos < group.size(); pos += 48) {
+        const size_t end = std::min(group.size(), pos + 48);
+        fields.push_back({pos == 0 ? encode::kAppMotStart : encode::kAppMotCont, 7,
+                          std::vector<uint8_t>(group.begin() + static_cast<long>(pos), group.begin() + static_cast<long>(end))});
+        if (fields.size() == 4 || end >= group.size()) {
+            frames.push_back(variable_xpad_frame(shape, encode::xpad_variable_field(fields), true));
             fields.clear();
         }
     }
@@ -184,12 +145,7 @@ TEST_P(StreamSlides, FirstDeliveryOfEachSlideAsTheManifestLists) {
 
 INSTANTIATE_TEST_SUITE_P(Streams, StreamSlides,
                          ::testing::Values("stereo80-sls", "mono160-dlplus", "mono48-short", "lsf48-sls"),
-                         [](const auto &info) {
-                             std::string n = info.param;
-                             for (char &c : n)
-                                 if (c == '-') c = '_';
-                             return n;
-                         });
+                         [](const auto &info) { return stream_test_name(info.param); });
 
 }  // namespace
 }  // namespace korvane::test

@@ -7,6 +7,7 @@
 
 #include "pad_fixture.h"
 #include "support/frames.h"
+#include "tools/encode/xpad_field.h"
 
 namespace korvane::test {
 namespace {
@@ -74,17 +75,17 @@ TEST_F(Extractor, FourContentsIndicatorsNeedNoEndMarker) {
 }
 
 TEST_F(Extractor, SubfieldLengthsFollowTheLengthIndicator) {
-    const size_t lengths[8] = {4, 6, 8, 12, 16, 24, 32, 48};
     for (uint8_t li = 0; li < 8; ++li) {
         SCOPED_TRACE(int(li));
+        const size_t length = encode::kXpadSubfieldBytes[li];
         std::vector<uint8_t> xpad = {static_cast<uint8_t>(li << 5 | 0x11), 0x00};
         for (size_t i = 0; i < 48; ++i) xpad.push_back(static_cast<uint8_t>(0xC0 + i));
         RouteRecorder::clear();
         feed(variable_xpad_frame({48, 384}, xpad, true));
         ASSERT_EQ(calls().size(), 1u);
-        EXPECT_EQ(calls()[0].length, static_cast<int32_t>(lengths[li]));
-        EXPECT_EQ(calls()[0].bytes, std::vector<uint8_t>(xpad.begin() + 2, xpad.begin() + 2 + lengths[li]));
-        EXPECT_TRUE(property_all_zero(20 + lengths[li], 68)) << "zero behind the subfield";
+        EXPECT_EQ(calls()[0].length, static_cast<int32_t>(length));
+        EXPECT_EQ(calls()[0].bytes, std::vector<uint8_t>(xpad.begin() + 2, xpad.begin() + 2 + static_cast<long>(length)));
+        EXPECT_TRUE(property_all_zero(20 + length, 68)) << "zero behind the subfield";
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "pad/frame_header.h"
 #include "pad_fixture.h"
+#include "tools/encode/mp2_writer.h"
 
 namespace korvane::test {
 namespace {
@@ -119,13 +120,13 @@ TEST_F(FrameHeader, EveryHeaderThroughTheFramePathAgreesWithTheRules) {
 }
 
 TEST(FrameHeaderTables, EveryIndexOfBothRates) {
-    const int32_t k48[16] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 1};
-    const int32_t k24[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 1};
+    // The encoder's tables, except that the library answers 1 for the
+    // forbidden index 15.
     for (uint8_t i = 0; i < 16; ++i) {
         const uint8_t at48[3] = {0xFF, 0xFD, static_cast<uint8_t>(i << 4 | 0x04)};
         const uint8_t at24[3] = {0xFF, 0xF5, static_cast<uint8_t>(i << 4 | 0x04)};
-        EXPECT_EQ(audio_get_frame_bitrate(at48), k48[i]) << "index " << int(i);
-        EXPECT_EQ(audio_get_frame_bitrate(at24), k24[i]) << "index " << int(i);
+        EXPECT_EQ(audio_get_frame_bitrate(at48), i == 15 ? 1 : encode::kLayer2Kbps48[i]) << "index " << int(i);
+        EXPECT_EQ(audio_get_frame_bitrate(at24), i == 15 ? 1 : encode::kLayer2Kbps24[i]) << "index " << int(i);
     }
 }
 

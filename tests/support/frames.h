@@ -1,19 +1,22 @@
-// Builds audio frames for tests: a Layer II header, silence, the X-PAD bytes
-// (given in X-PAD order, written backwards in front of the ScF-CRC) and the
-// two F-PAD bytes.
+// Builds audio frames for tests through the broadcast encoder
+// (tools/encode/mp2_writer.h): a Layer II header without header CRC,
+// silence, the X-PAD bytes (given in X-PAD order, written backwards in front
+// of the ScF-CRC) and the two F-PAD bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "tools/encode/mp2_writer.h"
+
 namespace korvane::test {
 
-enum class ChannelMode : uint8_t { Stereo = 0, JointStereo = 1, DualChannel = 2, Mono = 3 };
+using ChannelMode = encode::Mp2ChannelMode;
 
 struct FrameShape {
-    int khz = 48;        // 48 or 24
-    int kbps = 128;      // a Layer II rate of that sampling rate
+    int khz = 48;    // 48 or 24
+    int kbps = 128;  // a Layer II rate of that sampling rate
     ChannelMode mode = ChannelMode::Stereo;
 };
 
@@ -23,10 +26,11 @@ size_t frame_bytes(const FrameShape &shape);
 int scf_crc_bytes(const FrameShape &shape);
 
 // F-PAD byte L-1 for type 0 with the X-PAD indicator, and byte L with the CI flag.
-inline uint8_t fpad_byte0(int xpad_indicator) { return static_cast<uint8_t>((xpad_indicator & 3) << 4); }
-inline uint8_t fpad_byte1(bool ci_flag) { return ci_flag ? 0x02 : 0x00; }
+inline uint8_t fpad_byte0(int xpad_indicator) { return encode::mp2_fpad_byte0(xpad_indicator); }
+inline uint8_t fpad_byte1(bool ci_flag) { return encode::mp2_fpad_byte1(ci_flag); }
 
-// A whole frame of exactly frame_bytes(shape) bytes.
+// A whole frame of exactly frame_bytes(shape) bytes; throws
+// std::invalid_argument for a rate Layer II lacks or X-PAD that does not fit.
 std::vector<uint8_t> make_frame(const FrameShape &shape, const std::vector<uint8_t> &xpad, uint8_t fpad0,
                                 uint8_t fpad1);
 

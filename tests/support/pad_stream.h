@@ -3,7 +3,8 @@
 // segments of application type 2 (EN 300 401, 7.4.5.2), and MSC data
 // groups with a data group length indicator before each (application types
 // 1, 12, 13; EN 300 401, 7.4.5.3 and 5.3.3) carrying MOT header and body
-// segments (EN 301 234).
+// segments (EN 301 234); all of it written by the broadcast encoder
+// (tools/encode/).
 #pragma once
 
 #include <cstdint>
@@ -35,9 +36,5 @@ struct PadItem {
 // Frames of shape (at least 96 kbit/s at 48 kHz, so that 50 X-PAD bytes
 // fit): two frames without X-PAD, the items, two frames without X-PAD.
 std::vector<uint8_t> pad_stream(const std::vector<PadItem> &items, const FrameShape &shape = {48, 128});
-
-// The CRC-16 of EN 300 401 (x^16 + x^12 + x^5 + 1, preset ones, inverted),
-// bit by bit.
-uint16_t pad_crc16(const std::vector<uint8_t> &bytes);
 
 }  // namespace korvane::test

@@ -1,9 +1,11 @@
 #include "support/streams.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
+
+#include "tools/encode/mp2_writer.h"
 
 namespace korvane::test {
 
@@ -34,14 +36,12 @@ std::set<std::string> folder_entries(const std::string &dir) {
     return names;
 }
 
-size_t frame_length(const uint8_t *h) {
-    static const int k48[16] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0};
-    static const int k24[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
-    const int id = (h[1] >> 3) & 1;
-    const int bri = h[2] >> 4;
-    const int sfi = (h[2] >> 2) & 3;
-    if (sfi != 1) return 0;
-    return id ? 3u * k48[bri] : 6u * k24[bri];
+size_t frame_length(const uint8_t *h) { return encode::mp2_frame_bytes_of_header(h); }
+
+std::string stream_test_name(std::string stream) {
+    for (char &c : stream)
+        if (c == '-') c = '_';
+    return stream;
 }
 
 std::vector<std::vector<uint8_t>> split_frames(const std::vector<uint8_t> &stream) {

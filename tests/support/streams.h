@@ -22,6 +22,9 @@ std::set<std::string> folder_entries(const std::string &dir);
 // or 0 when the header is not one of ours.
 size_t frame_length(const uint8_t *header);
 
+// A reference stream's name as a test name: '-' becomes '_'.
+std::string stream_test_name(std::string stream);
+
 // Splits a stream of whole frames (as the reference streams are) into frames.
 std::vector<std::vector<uint8_t>> split_frames(const std::vector<uint8_t> &stream);
 

@@ -3,13 +3,18 @@
 #include <array>
 #include <optional>
 
+#include "tools/encode/mp2_writer.h"
+#include "tools/encode/xpad_field.h"
+
 namespace korvane::test::build_stream {
 
 namespace {
 
-const std::array<int, 16> kKbps48 = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0};
-const std::array<int, 16> kKbps24 = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
-const std::array<size_t, 8> kSubfield = {4, 6, 8, 12, 16, 24, 32, 48};
+// The format's tables from the encoder; the CRCs below stay the reader's
+// own, so that they check what the encoder computed.
+using encode::kLayer2Kbps24;
+using encode::kLayer2Kbps48;
+using encode::kXpadSubfieldBytes;
 
 // nbal of every sub-band: ISO/IEC 11172-3 Tables B.2a and B.2c, ISO/IEC
 // 13818-3 Table B.1.
@@ -83,7 +88,7 @@ public:
         const uint8_t b1 = s[p + 1], b2 = s[p + 2], b3 = s[p + 3];
         const int id = (b1 >> 3) & 1;
         f.khz = id ? 48 : 24;
-        f.kbps = (id ? kKbps48 : kKbps24)[b2 >> 4];
+        f.kbps = (id ? kLayer2Kbps48 : kLayer2Kbps24)[b2 >> 4];
         f.mode = b3 >> 6;
         if (((b1 >> 1) & 3) != 2) fault("frame " + idx() + ": not Layer II");
         if (b1 & 1) fault("frame " + idx() + ": no header CRC");
@@ -185,7 +190,7 @@ private:
             while (cis.size() < 4 && pos < x.size()) {
                 const uint8_t ci = x[pos++];
                 if ((ci & 0x1F) == 0) break;
-                cis.push_back({ci & 0x1F, kSubfield[ci >> 5]});
+                cis.push_back({ci & 0x1F, kXpadSubfieldBytes[ci >> 5]});
             }
             if (cis.empty()) fault("frame " + idx() + ": empty CI list");
             for (auto [type, len] : cis) {

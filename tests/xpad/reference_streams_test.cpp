@@ -69,12 +69,7 @@ TEST_P(ReferenceStream, GivesTheListedLabelsAndWholeDataGroups) {
 
 INSTANTIATE_TEST_SUITE_P(Streams, ReferenceStream,
                          ::testing::Values("mono48-short", "mono160-dlplus", "stereo80-sls", "lsf48-sls"),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                             std::string n = info.param;
-                             for (char &c : n)
-                                 if (c == '-') c = '_';
-                             return n;
-                         });
+                         [](const testing::TestParamInfo<const char *> &info) { return stream_test_name(info.param); });
 
 }  // namespace
 }  // namespace korvane::test

@@ -12,6 +12,9 @@
 
 #include "common/alloc.h"
 #include "korvane.h"
+#include "tools/encode/crc16.h"
+#include "tools/encode/data_group.h"
+#include "tools/encode/label_segments.h"
 #include "xpad/xpad.h"
 
 namespace korvane::test {
@@ -56,33 +59,24 @@ inline Bytes concat(std::initializer_list<Bytes> parts) {
 }
 
 // Appends the EN 300 401 CRC-16 over all bytes, high byte first.
-inline Bytes with_crc(Bytes b) {
-    const unsigned crc = crc_16_calc(b.data(), static_cast<uint16_t>(b.size() * 8));
-    b.push_back(static_cast<uint8_t>(crc >> 8));
-    b.push_back(static_cast<uint8_t>(crc & 0xFF));
-    return b;
-}
+inline Bytes with_crc(Bytes b) { return encode::with_crc16(std::move(b)); }
 
 // A message segment: nibble is the character set (first, only) or the
 // segment number (intermediate, last).
 inline Bytes segment(int first_last, int nibble, const Bytes &chars, int toggle = 0) {
-    Bytes b{static_cast<uint8_t>((toggle << 7) | (first_last << 5) | ((chars.size() - 1) & 0x0F)),
-            static_cast<uint8_t>(nibble << 4)};
-    b.insert(b.end(), chars.begin(), chars.end());
-    return with_crc(b);
+    return encode::label_segment(toggle != 0, (first_last & kFirst) != 0, (first_last & kLast) != 0,
+                                 static_cast<uint8_t>(nibble), chars.data(), chars.size());
 }
 
-// A DL Plus command segment (command 0010) with its command data.
+// A DL Plus command segment (command 0010) with its command data; byte 2
+// holds the command data's length - 1.
 inline Bytes dl_plus_segment(int first_last, const Bytes &command) {
-    Bytes b{static_cast<uint8_t>((first_last << 5) | 0x10 | 0x2), static_cast<uint8_t>((command.size() - 1) & 0x0F)};
-    b.insert(b.end(), command.begin(), command.end());
-    return with_crc(b);
+    return encode::label_command(false, (first_last & kFirst) != 0, (first_last & kLast) != 0, 0x2,
+                                 static_cast<uint8_t>((command.size() - 1) & 0x0F), command);
 }
 
 // A data group length indicator announcing length bytes.
-inline Bytes indicator(int length) {
-    return with_crc({static_cast<uint8_t>((length >> 8) & 0x3F), static_cast<uint8_t>(length & 0xFF)});
-}
+inline Bytes indicator(int length) { return encode::data_group_length_indicator(static_cast<size_t>(length)); }
 
 // Hands one field to the decoder as the extractor does: in zero-filled
 // storage with 20 readable bytes past its end.

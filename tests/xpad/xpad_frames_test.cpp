@@ -4,6 +4,9 @@
 #include "xpad_fixture.h"
 
 #include "support/frames.h"
+#include "tools/encode/data_group.h"
+#include "tools/encode/label_segments.h"
+#include "tools/encode/xpad_field.h"
 
 namespace korvane::test {
 namespace {
@@ -13,26 +16,14 @@ using korvane::test::FrameShape;
 const FrameShape kShape{48, 128};          // L = 384, S = 4
 const FrameShape kShortShape{48, 48, korvane::test::ChannelMode::Mono};
 
-constexpr uint8_t kSubfieldLength[8] = {4, 6, 8, 12, 16, 24, 32, 48};
-
-struct Subfield {
-    uint8_t app_type;
-    uint8_t length_indicator;
-    Bytes bytes;  // zero-padded to the subfield length
-};
+using Subfield = encode::XpadSubfield;  // contents zero-padded to the subfield length
 
 // Variable size X-PAD with a CI list (end marker when fewer than four).
 Bytes ci_xpad(const std::vector<Subfield> &subfields) {
-    Bytes xpad;
-    for (const Subfield &s : subfields) xpad.push_back(static_cast<uint8_t>(s.length_indicator << 5 | s.app_type));
-    if (subfields.size() < 4) xpad.push_back(0x00);
-    for (const Subfield &s : subfields) {
-        Bytes sub(kSubfieldLength[s.length_indicator], 0);
-        EXPECT_LE(s.bytes.size(), sub.size()) << "subfield contents cut";
-        std::copy(s.bytes.begin(), s.bytes.begin() + std::min(s.bytes.size(), sub.size()), sub.begin());
-        xpad.insert(xpad.end(), sub.begin(), sub.end());
-    }
-    return xpad;
+    for (const Subfield &s : subfields)
+        EXPECT_LE(s.data.size(), encode::kXpadSubfieldBytes[static_cast<size_t>(s.length_indicator)])
+            << "subfield contents cut";
+    return encode::xpad_variable_field(subfields);
 }
 
 Bytes ci_frame(const std::vector<Subfield> &subfields) {

@@ -37,6 +37,17 @@ std::vector<uint8_t> mot_segment(const uint8_t *segment, size_t size, uint8_t re
     return out;
 }
 
+std::vector<uint8_t> mot_data_group(uint8_t type, uint16_t transport_id, uint16_t segment_number, bool last,
+                                    const uint8_t *segment, size_t size, uint8_t continuity) {
+    DataGroupFields f;
+    f.type = type;
+    f.continuity = continuity;
+    f.last = last;
+    f.segment_number = segment_number;
+    f.transport_id = transport_id;
+    return msc_data_group(f, mot_segment(segment, size));
+}
+
 std::vector<uint8_t> data_group_length_indicator(size_t length) {
     return with_crc16({static_cast<uint8_t>((length >> 8) & 0x3F), static_cast<uint8_t>(length & 0xFF)});
 }

@@ -4,22 +4,24 @@
 
 namespace korvane::encode {
 
-MotParam mot_trigger_now() { return {kMotTriggerTime, {0x00, 0x00, 0x00, 0x00}}; }
+MotParam mot_trigger_now() { return {kMotTriggerTime, {0x00, 0x00, 0x00, 0x00}, 2}; }
 
 MotParam mot_content_name(uint8_t charset, const std::string &name) {
-    MotParam p{kMotContentName, {}};
+    MotParam p{kMotContentName, {}, 3};
     p.data.reserve(name.size() + 1);
     p.data.push_back(static_cast<uint8_t>(charset << 4));
     p.data.insert(p.data.end(), name.begin(), name.end());
     return p;
 }
 
+MotParam mot_content_name_field(const std::vector<uint8_t> &field) { return {kMotContentName, field, 3}; }
+
 std::vector<uint8_t> mot_header(uint32_t body_size, const std::vector<MotParam> &params, uint8_t content_type,
                                 uint16_t content_subtype) {
     std::vector<uint8_t> ext;
     for (const MotParam &p : params) {
         const size_t n = p.data.size();
-        const uint8_t pli = n == 0 ? 0 : n == 1 ? 1 : n == 4 ? 2 : 3;
+        const int pli = p.pli >= 0 ? p.pli : n == 0 ? 0 : n == 1 ? 1 : n == 4 ? 2 : 3;
         ext.push_back(static_cast<uint8_t>(pli << 6 | (p.id & 0x3F)));
         if (pli == 3) {
             // Data field length indicator: 7 bits, or 15 with the Ext flag.
@@ -51,15 +53,10 @@ std::vector<uint8_t> mot_slide_header(uint32_t body_size, const std::string &nam
 
 std::vector<uint8_t> MotDataGroupWriter::data_group(uint8_t type, uint16_t transport_id, uint16_t segment_number,
                                                     bool last, const uint8_t *segment, size_t size) {
-    DataGroupFields f;
-    f.type = type;
     uint8_t &ci = continuity_[type & 0x0F];
-    f.continuity = ci;
+    const uint8_t continuity = ci;
     ci = static_cast<uint8_t>((ci + 1) & 0x0F);
-    f.last = last;
-    f.segment_number = segment_number;
-    f.transport_id = transport_id;
-    return msc_data_group(f, mot_segment(segment, size));
+    return mot_data_group(type, transport_id, segment_number, last, segment, size, continuity);
 }
 
 std::vector<std::vector<uint8_t>> MotDataGroupWriter::object(uint16_t transport_id, const std::vector<uint8_t> &header,

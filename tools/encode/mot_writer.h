@@ -25,16 +25,20 @@ inline constexpr uint16_t kMotContentSubtypeJfif = 1;
 struct MotParam {
     uint8_t id = 0;
     std::vector<uint8_t> data;  // the parameter's data field
+    // The PLI; -1: the shortest for the data (none, 1 or 4 bytes, else 3).
+    int pli = -1;
 };
 
-// TriggerTime "now": validity flag 0 and nothing else.
+// TriggerTime "now": PLI 2, validity flag 0 and nothing else.
 MotParam mot_trigger_now();
-// ContentName: the charset byte (charset in bits 7-4), then the name's bytes.
+// ContentName (PLI 3): the charset byte (charset in bits 7-4), then the name.
 MotParam mot_content_name(uint8_t charset, const std::string &name);
+// ContentName from a whole data field: charset byte and name as given.
+MotParam mot_content_name_field(const std::vector<uint8_t> &field);
 
 // The header: core (body size, header size, content type and subtype), then
-// each parameter with the shortest PLI for its data (EN 301 234, 6.1): none,
-// 1 or 4 bytes, or PLI 3 with a 7- or 15-bit length.
+// each parameter with its PLI (EN 301 234, 6.1): no data, 1 or 4 bytes, or
+// PLI 3 with a 7- or 15-bit data field length.
 std::vector<uint8_t> mot_header(uint32_t body_size, const std::vector<MotParam> &params,
                                 uint8_t content_type = kMotContentTypeImage,
                                 uint16_t content_subtype = kMotContentSubtypeJfif);

@@ -45,7 +45,4 @@ struct XpadSubfield {
 // marker when it holds fewer than four), then each subfield.
 std::vector<uint8_t> xpad_variable_field(const std::vector<XpadSubfield> &subfields);
 
-// The smallest subfield that holds bytes bytes (the largest, 48, when none does).
-int xpad_smallest_length_indicator(size_t bytes);
-
 }  // namespace korvane::encode

@@ -18,31 +18,29 @@ int subfield_for(size_t remaining, size_t cap) {
 
 }  // namespace
 
-PadItem pad_item_label_segment(std::vector<uint8_t> segment) {
+namespace {
+
+PadItem pad_item(uint8_t start_type, uint8_t cont_type, std::vector<uint8_t> bytes, size_t max_subfield,
+                 bool needs_follower) {
     PadItem item;
-    item.start_type = kAppDlsStart;
-    item.cont_type = kAppDlsCont;
-    item.bytes = std::move(segment);
-    item.max_subfield = 16;
+    item.start_type = start_type;
+    item.cont_type = cont_type;
+    item.bytes = std::move(bytes);
+    item.max_subfield = max_subfield;
+    item.needs_follower = needs_follower;
     return item;
 }
 
-PadItem pad_item_dgli(std::vector<uint8_t> dgli) {
-    PadItem item;
-    item.start_type = kAppDgli;
-    item.cont_type = kAppDgli;
-    item.bytes = std::move(dgli);
-    item.max_subfield = 4;
-    item.needs_follower = true;
-    return item;
+}  // namespace
+
+PadItem pad_item_label_segment(std::vector<uint8_t> segment) {
+    return pad_item(kAppDlsStart, kAppDlsCont, std::move(segment), 16, false);
 }
+
+PadItem pad_item_dgli(std::vector<uint8_t> dgli) { return pad_item(kAppDgli, kAppDgli, std::move(dgli), 4, true); }
 
 PadItem pad_item_mot(std::vector<uint8_t> data_group) {
-    PadItem item;
-    item.start_type = kAppMotStart;
-    item.cont_type = kAppMotCont;
-    item.bytes = std::move(data_group);
-    return item;
+    return pad_item(kAppMotStart, kAppMotCont, std::move(data_group), 48, false);
 }
 
 XpadPacker::XpadPacker(XpadKind kind, size_t capacity, Source source)
