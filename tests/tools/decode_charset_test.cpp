@@ -9,8 +9,10 @@
 #include "support/streams.h"
 #include "tools/text/charset.h"
 
-namespace korvane::tool {
+namespace korvane::test {
 namespace {
+
+using namespace korvane::tool;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -150,4 +152,4 @@ TEST(DecodeCharset, ContentNames) {
 }
 
 }  // namespace
-}  // namespace korvane::tool
+}  // namespace korvane::test

@@ -7,8 +7,10 @@
 #include "tools/decode/sha256.h"
 #include "tools/decode/stream_time.h"
 
-namespace korvane::tool {
+namespace korvane::test {
 namespace {
+
+using namespace korvane::tool;
 
 TEST(DecodeFormat, StreamTime) {
     EXPECT_EQ(format_stream_time(0), "00:00:00.000");
@@ -149,4 +151,4 @@ TEST(DecodeFormat, JsonLineWritesWhatTheJsonLibraryWrites) {
 }
 
 }  // namespace
-}  // namespace korvane::tool
+}  // namespace korvane::test

@@ -9,10 +9,11 @@
 #include "support/frames.h"
 #include "tools/input/mp2_framer.h"
 
-namespace korvane::tool {
+namespace korvane::test {
 namespace {
 
-using test::FrameShape;
+using namespace korvane::tool;
+
 using Bytes = std::vector<uint8_t>;
 
 TEST(DecodeFramerHeader, AcceptsExactlyTheDabLayerIIHeaders) {
@@ -284,4 +285,4 @@ TEST(DecodeFramer, ReadErrorEndsAfterTheFramesBefore) {
 }
 
 }  // namespace
-}  // namespace korvane::tool
+}  // namespace korvane::test

@@ -12,8 +12,10 @@
 #include "tools/decode/slide_folder.h"
 #include "tools/text/slide_names.h"
 
-namespace korvane::tool {
+namespace korvane::test {
 namespace {
+
+using namespace korvane::tool;
 
 TEST(DecodeSlideNames, DefaultNamesCarryOrderAndTransportId) {
     EXPECT_EQ(default_slide_name(1, 7), "0001-tid7.jpg");
@@ -142,4 +144,4 @@ TEST_F(DecodeSlideFolder, FolderThatCannotBeMade) {
 }
 
 }  // namespace
-}  // namespace korvane::tool
+}  // namespace korvane::test
