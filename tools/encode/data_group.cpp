@@ -7,11 +7,15 @@ namespace korvane::encode {
 std::vector<uint8_t> msc_data_group(const DataGroupFields &f, const uint8_t *data_field, size_t size) {
     std::vector<uint8_t> dg;
     dg.reserve(size + 11);
-    // Extension flag 0; CRC, segment and user access flags; the type.
+    // Extension, CRC, segment and user access flags; the type.
     const bool user_access = f.session;
-    dg.push_back(
-        static_cast<uint8_t>((f.crc ? 0x40 : 0) | (f.session ? 0x20 : 0) | (user_access ? 0x10 : 0) | (f.type & 0x0F)));
+    dg.push_back(static_cast<uint8_t>((f.extension ? 0x80 : 0) | (f.crc ? 0x40 : 0) | (f.session ? 0x20 : 0) |
+                                      (user_access ? 0x10 : 0) | (f.type & 0x0F)));
     dg.push_back(static_cast<uint8_t>((f.continuity & 0x0F) << 4 | (f.repetition & 0x0F)));
+    if (f.extension) {
+        dg.push_back(static_cast<uint8_t>(*f.extension >> 8));
+        dg.push_back(static_cast<uint8_t>(*f.extension & 0xFF));
+    }
     if (f.session) {
         dg.push_back(static_cast<uint8_t>((f.last ? 0x80 : 0) | ((f.segment_number >> 8) & 0x7F)));
         dg.push_back(static_cast<uint8_t>(f.segment_number & 0xFF));

@@ -11,9 +11,10 @@
 namespace korvane::encode {
 
 struct DataGroupFields {
-    uint8_t type = 0;        // data group type, bits 3-0
-    uint8_t continuity = 0;  // continuity index, bits 7-4 of byte 1
-    uint8_t repetition = 0;  // repetition index, bits 3-0 of byte 1
+    uint8_t type = 0;                   // data group type, bits 3-0
+    uint8_t continuity = 0;             // continuity index, bits 7-4 of byte 1
+    uint8_t repetition = 0;             // repetition index, bits 3-0 of byte 1
+    std::optional<uint16_t> extension;  // the extension field, when present
     bool crc = true;
     // Session header: segment field (last flag, 15-bit segment number) and
     // user access field (a 2-byte Transport Id when given).

@@ -8,6 +8,12 @@ int xpad_length_indicator(size_t bytes) {
     return -1;
 }
 
+int xpad_length_indicator_for(size_t bytes) {
+    for (size_t i = 0; i < kXpadSubfieldBytes.size(); ++i)
+        if (kXpadSubfieldBytes[i] >= bytes) return static_cast<int>(i);
+    return -1;
+}
+
 std::vector<uint8_t> xpad_variable_field(const std::vector<XpadSubfield> &subfields) {
     std::vector<uint8_t> xpad;
     for (const XpadSubfield &s : subfields) xpad.push_back(xpad_ci(s.length_indicator, s.app_type));

@@ -26,6 +26,9 @@ inline constexpr std::array<size_t, 8> kXpadSubfieldBytes = {4, 6, 8, 12, 16, 24
 // The length indicator of a subfield of exactly bytes bytes, or -1.
 int xpad_length_indicator(size_t bytes);
 
+// The smallest subfield that holds bytes bytes, or -1 above 48.
+int xpad_length_indicator_for(size_t bytes);
+
 // A contents indicator of variable size X-PAD: length indicator in bits 7-5,
 // application type in bits 4-0.
 inline uint8_t xpad_ci(int length_indicator, uint8_t app_type) {
