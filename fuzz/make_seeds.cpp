@@ -66,13 +66,9 @@ Bytes dl_segment(bool toggle, bool first, bool last, uint8_t field2, const std::
 // flag writes it).
 Bytes data_group(uint8_t type, bool last, uint16_t segment_number, uint16_t transport_id, const Bytes &segment,
                  std::optional<uint16_t> extension = std::nullopt, bool crc = true) {
-    DataGroupFields f;
-    f.type = type;
+    DataGroupFields f = mot_data_group_fields(type, transport_id, segment_number, last);
     f.extension = extension;
     f.crc = crc;
-    f.last = last;
-    f.segment_number = segment_number;
-    f.transport_id = transport_id;
     Bytes dg = msc_data_group(f, mot_segment(segment.data(), segment.size()));
     if (!crc) dg = dg + Bytes{0x00, 0x00};
     return dg;

@@ -41,14 +41,19 @@ std::vector<uint8_t> mot_segment(const uint8_t *segment, size_t size, uint8_t re
     return out;
 }
 
-std::vector<uint8_t> mot_data_group(uint8_t type, uint16_t transport_id, uint16_t segment_number, bool last,
-                                    const uint8_t *segment, size_t size, uint8_t continuity) {
+DataGroupFields mot_data_group_fields(uint8_t type, uint16_t transport_id, uint16_t segment_number, bool last) {
     DataGroupFields f;
     f.type = type;
-    f.continuity = continuity;
     f.last = last;
     f.segment_number = segment_number;
     f.transport_id = transport_id;
+    return f;
+}
+
+std::vector<uint8_t> mot_data_group(uint8_t type, uint16_t transport_id, uint16_t segment_number, bool last,
+                                    const uint8_t *segment, size_t size, uint8_t continuity) {
+    DataGroupFields f = mot_data_group_fields(type, transport_id, segment_number, last);
+    f.continuity = continuity;
     return msc_data_group(f, mot_segment(segment, size));
 }
 

@@ -34,6 +34,10 @@ inline std::vector<uint8_t> msc_data_group(const DataGroupFields &fields, const 
 // 13-bit segment size), then the segment's bytes.
 std::vector<uint8_t> mot_segment(const uint8_t *segment, size_t size, uint8_t repetition_count = 0);
 
+// The fields of a MOT segment's data group: CRC, session header with a
+// 2-byte Transport Id.
+DataGroupFields mot_data_group_fields(uint8_t type, uint16_t transport_id, uint16_t segment_number, bool last);
+
 // The data group of one MOT segment (EN 301 234, 5.1): CRC, session header
 // with a 2-byte Transport Id, segmentation header (repetition count 0).
 std::vector<uint8_t> mot_data_group(uint8_t type, uint16_t transport_id, uint16_t segment_number, bool last,
