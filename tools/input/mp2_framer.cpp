@@ -5,14 +5,16 @@
 #include <cstring>
 #include <utility>
 
+#include "tools/encode/mp2_writer.h"
+
 namespace korvane::tool {
 
 namespace {
 
-// Layer II bit rates in kbit/s by bit rate index (ISO/IEC 11172-3 at 48 kHz,
-// ISO/IEC 13818-3 at 24 kHz); 0 marks free format and the forbidden index.
-constexpr std::array<int, 16> kKbps48 = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0};
-constexpr std::array<int, 16> kKbps24 = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+// Layer II bit rates in kbit/s by bit rate index, from the encoder's facts;
+// 0 marks free format and the forbidden index.
+using encode::kLayer2Kbps24;
+using encode::kLayer2Kbps48;
 
 // The longest frame (384 kbit/s at 48 kHz) and the header bytes read.
 constexpr size_t kMaxFrame = 1152;
@@ -28,7 +30,7 @@ bool mp2_parse_header(ByteSpan bytes, Mp2Header &out) {
     if ((b1 & 0x06) != 0x04) return false;                          // layer bits 10: Layer II
     if (((b2 >> 2) & 0x03) != 1) return false;                      // 48 kHz, or 24 kHz with ID 0
     const bool mpeg1 = (b1 & 0x08) != 0;
-    const int kbps = (mpeg1 ? kKbps48 : kKbps24)[b2 >> 4];
+    const int kbps = (mpeg1 ? kLayer2Kbps48 : kLayer2Kbps24)[b2 >> 4];
     if (kbps == 0) return false;
     out.khz = mpeg1 ? 48 : 24;
     out.kbps = kbps;
