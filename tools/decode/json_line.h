@@ -1,6 +1,6 @@
 // One JSON Lines record of `korvane decode`, written key by key in the order
-// given, without building a document first: a label is the common record and
-// this keeps its cost to one pass over its text.
+// given, without building a document first: by hand because it shows on the
+// hour stream (bench/bench_json.cpp; the README's speed section).
 //
 // The text is exactly what nlohmann::json's compact dump writes for the same
 // object (UTF-8 kept as it is, '"', '\' and C0 controls escaped, lower-case
