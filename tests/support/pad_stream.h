@@ -16,8 +16,8 @@
 namespace korvane::test {
 
 struct PadLabel {
-    int charset = 0;            // four-bit DAB character set code
-    std::vector<uint8_t> bytes; // at most 128
+    int charset = 0;             // four-bit DAB character set code
+    std::vector<uint8_t> bytes;  // at most 128
 };
 
 struct PadSlide {
