@@ -1,5 +1,7 @@
 // A bounded read-only view over bytes handed to the tool by the library or
-// read from the input: every access stays inside the view.
+// read from the input: every access stays inside the view. It is the tool's
+// one byte view (the library keeps its own, common/byte_view.h, behind its C
+// interface); sub() past the end gives an empty view with no data pointer.
 #pragma once
 
 #include <cstddef>
