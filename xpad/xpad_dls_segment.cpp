@@ -19,9 +19,11 @@ enum : int32_t { kIntermediate = 0, kLast = 1, kFirst = 2, kOnly = 3 };
 // The bound on label_length + L: a label holds at most 129 bytes.
 constexpr int32_t kLabelBound = 128;
 
-void dls_append(const dls_segment_t &seg, dls_label_t &label) {
+// chars: the segment's characters where they lie in the field, read there
+// rather than from seg.seg_data, which was stored just before.
+void dls_append(const dls_segment_t &seg, const uint8_t *chars, dls_label_t &label) {
     const int32_t count = seg.length_code + 1;
-    std::memcpy(label.label + label.label_length, seg.seg_data, static_cast<size_t>(count));
+    std::memcpy(label.label + label.label_length, chars, static_cast<size_t>(count));
     label.label_length += count;
 }
 
@@ -59,14 +61,15 @@ void xpad_dls_decode_segment(korvane_decoder &d, const uint8_t *segment, int32_t
     if (seg.command_flag != 0) return;
     // After the CRC: by now the bytes just stored into the field have left the
     // store buffer, and this wide copy does not stall on them.
-    std::memcpy(seg.seg_data, whole.sub(2, size - 4).data(), size - 4);
+    const uint8_t *const chars = whole.sub(2, size - 4).data();
+    std::memcpy(seg.seg_data, chars, size - 4);
 
     dls_label_t &label = d.dls.label;
     switch (seg.first_last) {
     case kFirst:
         label.charset = seg.charset_segnum;
         label.label_length = 0;
-        dls_append(seg, label);
+        dls_append(seg, chars, label);
         label.next_segment = 1;
         break;
     case kIntermediate:
@@ -76,7 +79,7 @@ void xpad_dls_decode_segment(korvane_decoder &d, const uint8_t *segment, int32_t
             xpad_dls_reset(d);
             return;
         }
-        dls_append(seg, label);
+        dls_append(seg, chars, label);
         if (seg.first_last == kIntermediate) {
             ++label.next_segment;
         } else {
@@ -87,7 +90,7 @@ void xpad_dls_decode_segment(korvane_decoder &d, const uint8_t *segment, int32_t
     case kOnly:
         label.charset = seg.charset_segnum;
         label.label_length = 0;
-        dls_append(seg, label);
+        dls_append(seg, chars, label);
         xpad_dls_deliver(d, label);
         label.next_segment = -1;  // only a first segment starts the next label
         break;
