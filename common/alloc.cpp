@@ -4,7 +4,7 @@
 
 namespace korvane {
 
-seam::AllocStats seam::alloc_stats;
+thread_local seam::AllocStats seam::alloc_stats;
 
 void *mem_alloc(size_t size) {
     seam::AllocStats &s = seam::alloc_stats;

@@ -18,7 +18,9 @@ struct AllocStats {
     int64_t live = 0;    // blocks held now
     uint64_t fail_at = 0;  // when non-zero: the request with this number fails
 };
-extern AllocStats alloc_stats;
+// Per thread: decoders on other threads neither count against nor fail the
+// allocations of the thread that looks.
+extern thread_local AllocStats alloc_stats;
 }  // namespace seam
 
 }  // namespace korvane
