@@ -27,6 +27,13 @@ void dls_append(const dls_segment_t &seg, const uint8_t *chars, dls_label_t &lab
     label.label_length += count;
 }
 
+// The label under way ends without delivery; nothing but a first segment
+// starts the next.
+void dls_drop(dls_label_t &label) {
+    label = dls_label_t{};
+    label.next_segment = -1;
+}
+
 }  // namespace
 
 void xpad_dls_decode_segment(korvane_decoder &d, const uint8_t *segment, int32_t available) {
@@ -71,9 +78,17 @@ void xpad_dls_decode_segment(korvane_decoder &d, const uint8_t *segment, int32_t
         label.label_length = 0;
         dls_append(seg, chars, label);
         label.next_segment = 1;
+        d.dls.label_toggle = seg.toggle;
         break;
     case kIntermediate:
     case kLast:
+        // All segments of one message carry the same toggle bit; another
+        // message inverts it (EN 300 401, 7.4.5.2). A segment of another
+        // message is not appended, and the label under way is lost.
+        if (seg.toggle != d.dls.label_toggle) {
+            dls_drop(label);
+            return;
+        }
         if (seg.charset_segnum != label.next_segment) return;
         if (label.label_length + seg.length_code > kLabelBound) {
             xpad_dls_reset(d);
@@ -102,6 +117,7 @@ void xpad_dls_decode_segment(korvane_decoder &d, const uint8_t *segment, int32_t
 void xpad_dls_reset(korvane_decoder &d) {
     d.dls.segment = dls_segment_t{};
     d.dls.label = dls_label_t{};
+    d.dls.label_toggle = 0;
     d.dls.assembly = xpad_dls_assembly_t{};
 }
 

@@ -21,6 +21,7 @@ struct xpad_dls_assembly_t {
 struct dls_state_t {
     dls_segment_t segment{};         // the segment decoded last
     dls_label_t label{};             // the label under way
+    uint8_t label_toggle = 0;        // toggle bit T of its first segment
     xpad_dls_assembly_t assembly{};  // the segment under way
     // Length of the label in dls_buf; lives as long as dls_buf, no reset touches it.
     int32_t delivered_length = 0;
