@@ -17,7 +17,7 @@ void xpad_route(korvane_decoder &d, int kind, int32_t flag_or_length, const xpad
         if (flag_or_length != 0) {
             // A length indicator (type 1) needs four bytes: three come here,
             // the fourth in the next frame's field without CI (7.4.5.1.3).
-            app_type = record.length_indicator;
+            app_type = xpad_short_ci_type(d.options.flags, record.length_indicator);
             length = 3;
             mode = app_type == 1 ? DGLI_HEAD : DGLI_WHOLE;
         } else {
