@@ -12,7 +12,7 @@ enum : uint32_t {
     // Assemble labels from any repetition, by segment number.
     kOptionLabelAnyRepetition = 1u << 1,
 };
-constexpr uint32_t kDecoderReceiverOptions = kOptionShortCiTypeBits;
+constexpr uint32_t kDecoderReceiverOptions = kOptionShortCiTypeBits | kOptionLabelAnyRepetition;
 
 // Per-decoder options that later behaviour chooses from.
 struct korvane_options_t {

@@ -60,8 +60,10 @@ void xpad_dls_decode_segment(korvane_decoder &d, const uint8_t *segment, int32_t
     }
     const unsigned crc = crc_16_step(0, whole.data(), static_cast<uint16_t>(size - 2));
     const unsigned received = (static_cast<unsigned>(whole.at(size - 2)) << 8) | whole.at(size - 1);
+    const bool any_repetition = (d.options.flags & kOptionLabelAnyRepetition) != 0;
     if (received != crc) {
-        xpad_dls_reset(d);
+        // Assembled by number, a damaged segment costs only itself.
+        if (!any_repetition) xpad_dls_reset(d);
         return;
     }
     // Commands (clear display, DL Plus) do not touch the label.
@@ -70,6 +72,10 @@ void xpad_dls_decode_segment(korvane_decoder &d, const uint8_t *segment, int32_t
     // store buffer, and this wide copy does not stall on them.
     const uint8_t *const chars = whole.sub(2, size - 4).data();
     std::memcpy(seg.seg_data, chars, size - 4);
+    if (any_repetition) {
+        xpad_dls_store_segment(d, seg, chars);
+        return;
+    }
 
     dls_label_t &label = d.dls.label;
     switch (seg.first_last) {
@@ -119,6 +125,7 @@ void xpad_dls_reset(korvane_decoder &d) {
     d.dls.label = dls_label_t{};
     d.dls.label_toggle = 0;
     d.dls.assembly = xpad_dls_assembly_t{};
+    d.dls.store = dls_store_t{};
 }
 
 void xpad_dls_reset() { xpad_dls_reset(korvane_default_decoder); }

@@ -3,6 +3,7 @@
 // whose T differs from the first segment's belongs to another message.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -49,6 +50,7 @@ int record_default(int event, int, int, int length, uint8_t *data) {
 }
 
 std::vector<std::string> through_default(const std::vector<Frame> &frames) {
+    std::memset(dls_buf, 0, sizeof dls_buf);  // no reset forgets the label delivered last
     audio_pad_init(record_default);
     default_labels().clear();
     for (const Frame &f : frames) audio_gethering_pad(f.data());
