@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "korvane.h"
+#include "seams/test_seams.h"  // dg_spy, in the tests' library only
 #include "xpad/xpad_state.h"
 
 // mode: DGLI_WHOLE, DGLI_HEAD or DGLI_TAIL (korvane.h). data points into
@@ -59,9 +60,3 @@ void xpad_dg_append(korvane_decoder &d, int32_t length, const uint8_t *data);
 extern dgli_t &xpad_dgli;
 extern uint16_t &crc_computed;
 extern xpad_dg_t &xpad_dg;
-
-namespace korvane::seam {
-// When set, sees every complete data group right before dg_decoder does.
-using dg_spy_t = void (*)(const uint8_t *data, int length);
-extern dg_spy_t dg_spy;
-}  // namespace korvane::seam
