@@ -5,19 +5,16 @@
 #include <cstring>
 
 #include "common/byte_view.h"
+#include "datagroup/dg_decode.h"
 #include "datagroup/dg_fields.h"
 #include "datagroup/dg_mot_seam.h"
+#include "decoder/decoder.h"
 #include "korvane.h"
+#include "mot/mot_decoder.h"
 
 namespace korvane {
 
-namespace seam {
-mot_spy_t mot_spy = nullptr;
-}  // namespace seam
-
 namespace {
-
-dg_info_t dg_info;
 
 constexpr size_t kDgCrcSize = 2;
 // crc_16_calc counts bits in 16 bits: 8,191 whole bytes at most per call.
@@ -48,8 +45,9 @@ bool dg_holds_mot_segment(ByteView data_field) {
 
 }  // namespace korvane
 
-extern "C" void dg_decoder(const uint8_t *data, int length) {
+void dg_decode(korvane_decoder &d, const uint8_t *data, int length) {
     using namespace korvane;
+    dg_info_t &dg_info = d.dg_info;
     std::memset(&dg_info, 0, sizeof dg_info);
     if (data == nullptr || length < static_cast<int>(kDgCrcSize)) return;
 
@@ -75,7 +73,13 @@ extern "C" void dg_decoder(const uint8_t *data, int length) {
     const ByteView data_field = reader.rest();
     if (!dg_holds_mot_segment(data_field)) return;
 
+#if KORVANE_TEST_SEAMS
     if (seam::mot_spy)
         seam::mot_spy(data, length, data_field.data(), static_cast<int>(data_field.size()), &dg_info);
-    mot_decoder(data_field.data(), &dg_info);
+#endif
+    mot_decode(d, data_field.data(), &dg_info);
+}
+
+extern "C" void dg_decoder(const uint8_t *data, int length) {
+    dg_decode(korvane_default_decoder, data, length);
 }

@@ -7,8 +7,10 @@
  * two callbacks: event 400 (RESPONSE_DLS) for a new label, event 402
  * (RESPONSE_MOT_OBJECT) for a new JPEG image.
  *
- * All state is process-wide and unlocked: the host makes one call at a time.
- * Callbacks run synchronously inside audio_gethering_pad().
+ * The functions of the first sections work on one process-wide decoder, the
+ * default decoder, unlocked: the host makes one call at a time. Callbacks run
+ * synchronously inside audio_gethering_pad(). Hosts that decode several
+ * services at once make one korvane_decoder each (last section).
  *
  * Every exported object below has a fixed layout; where the host reads by byte
  * position the position is given and pinned by static assertions at the end of
@@ -100,7 +102,9 @@ typedef struct audio_property_t {
     int32_t ci_flag;        /* 248: 1 when the X-PAD begins with contents indicators */
 } audio_property_t;
 
+/* The default decoder's view of the frame handed in last. */
 KORVANE_API extern audio_property_t audio_property;
+/* The PAD callback (event 400) audio_pad_init registered, or null. */
 KORVANE_API extern response_callback_t pad_response_callback_func;
 
 /* Prints the banner, resets the label and data group decoders and registers
@@ -118,23 +122,29 @@ KORVANE_API void audio_pad_exit(void);
 /* CRC-16 of EN 300 401: polynomial 0x1021, preset all ones, inverted result.
  * Lengths of the _calc functions are in bits (at most 65,535). */
 KORVANE_API extern const uint16_t crc16_table[256];
+/* CRC of the first length_bits bits of data. */
 KORVANE_API unsigned int crc_16_calc(const uint8_t *data, uint16_t length_bits);
 /* Continues a CRC-16 (0 starts afresh) over count whole bytes. */
 KORVANE_API unsigned int crc_16_step(unsigned int crc, const uint8_t *data, uint16_t count);
 
 /* Reflected CRC-16 (0x8408, least significant bit first). */
 KORVANE_API extern const uint16_t crc_16_l_table[256];
+/* CRC of the first length_bits bits of data. */
 KORVANE_API unsigned int crc_16_l_calc(const uint8_t *data, uint16_t length_bits);
+/* Continues a reflected CRC-16 (0 starts afresh) over count whole bytes. */
 KORVANE_API unsigned int crc_16_l_step(unsigned int crc, const uint8_t *data, uint32_t count);
 
 /* 30-bit CRC (0x2030B9C7); the step function counts bits. */
 KORVANE_API extern const uint32_t crc30_table[256];
+/* CRC of the first length_bits bits of data. */
 KORVANE_API unsigned int crc_30_calc(const uint8_t *data, uint16_t length_bits);
+/* Continues a 30-bit CRC (0 starts afresh) over length_bits bits. */
 KORVANE_API unsigned int crc_30_step(unsigned int crc, const uint8_t *data, uint16_t length_bits);
 
 /* 32-bit CRC (0x04C11DB7) from a given register, neither inverted at the
  * start nor at the end; pass a previous result to continue. */
 KORVANE_API extern const uint32_t crc32_table[256];
+/* CRC of the first length_bits bits of data, from register init. */
 KORVANE_API unsigned int crc_32_calc(const uint8_t *data, uint16_t length_bits, uint32_t init);
 
 /* ------------------------------------------------------------------------ */
@@ -212,12 +222,18 @@ typedef struct dg_info_t {
     dg_session_t session;
 } dg_info_t;
 
+/* Parses a data group header (EN 300 401, 5.3.3.1) from data, which holds at
+ * least 4 readable bytes, into out. */
 KORVANE_API void dg_get_dgh_info(const uint8_t *data, dg_header_t *out);
-/* 4 with the extension field, else 2. */
+/* Bytes of that header: 4 with the extension field, else 2. */
 KORVANE_API int dg_get_dgh_size(const dg_header_t *header);
+/* Parses a session header's last flag and segment number (2 bytes at data,
+ * 5.3.3.2) into out; the other fields of out are left as they were. */
 KORVANE_API void dg_get_session_info(const uint8_t *data, dg_session_t *out);
+/* Parses a user access field (up to 16 bytes at data, 5.3.3.3) into out:
+ * Rfa, transport id flag and id, length indicator, end user address. */
 KORVANE_API void dg_get_userfield(const uint8_t *data, dg_session_t *out);
-/* length_indicator + 1. */
+/* Bytes of that user access field: length_indicator + 1. */
 KORVANE_API int dg_get_userfield_size(const dg_session_t *session);
 /* Checks the CRC of one complete data group of length bytes, parses its
  * headers and hands its data field to mot_decoder(). */
@@ -263,39 +279,80 @@ typedef struct list_t {
 /* Non-zero for a match. */
 typedef int (*list_predicate_t)(void *node, void *user_data);
 
+/* The lists never allocate: nodes are the caller's records, each beginning
+ * with its link, and stay the caller's. Functions returning a head return
+ * the head they were given. An ordered list is sorted by key in the
+ * direction of its mode; ties go before or after equal keys by its mode. */
+
+/* Empties head and sets its mode to direction | tie. */
 KORVANE_API ordered_list_t *ordered_list_init(ordered_list_t *head, uint32_t direction, uint32_t tie);
+/* Links node with key at its place in key order; a list without a valid
+ * mode takes only a first node (the count shows whether node was linked). */
 KORVANE_API ordered_list_t *ordered_list_push(ordered_list_t *head, ordered_node_t *node, uint32_t key);
+/* Links node just before pos (a node of head), whatever the keys. */
 KORVANE_API ordered_list_t *ordered_list_push_before(ordered_list_t *head, ordered_node_t *node, ordered_node_t *pos);
+/* Links node just after pos (a node of head), whatever the keys. */
 KORVANE_API ordered_list_t *ordered_list_push_after(ordered_list_t *head, ordered_node_t *node, ordered_node_t *pos);
+/* Unlinks and returns the first node; null for an empty list. */
 KORVANE_API ordered_node_t *ordered_list_pop_front(ordered_list_t *head);
+/* Unlinks and returns the last node; null for an empty list. */
 KORVANE_API ordered_node_t *ordered_list_pop_back(ordered_list_t *head);
+/* Unlinks node, which must be a node of head. */
 KORVANE_API ordered_list_t *ordered_list_pop_item(ordered_list_t *head, ordered_node_t *node);
+/* The node before node; null for the first. */
 KORVANE_API ordered_node_t *ordered_list_peek_prev(ordered_list_t *head, ordered_node_t *node);
+/* Moves all of giving's nodes behind receiving's last, keys unchecked; giving ends empty. */
 KORVANE_API void ordered_list_append(ordered_list_t *receiving, ordered_list_t *giving);
+/* Exchanges the two heads, modes included. */
 KORVANE_API void ordered_list_swap(ordered_list_t *a, ordered_list_t *b);
+/* Moves giving's nodes into receiving in key order (both of one valid mode;
+ * otherwise nothing moves, unless receiving is empty); giving ends empty. */
 KORVANE_API void ordered_list_merge(ordered_list_t *receiving, ordered_list_t *giving);
+/* Moves node (a node of a) and all after it into b, which must be empty; b
+ * keeps its mode. Returns a. */
 KORVANE_API ordered_list_t *ordered_list_split(ordered_list_t *a, ordered_node_t *node, ordered_list_t *b);
+/* Number of nodes. */
 KORVANE_API uint32_t ordered_list_size(ordered_list_t *head);
+/* First node, or null. */
 KORVANE_API ordered_node_t *ordered_list_peek_front(ordered_list_t *head);
+/* Last node, or null. */
 KORVANE_API ordered_node_t *ordered_list_peek_back(ordered_list_t *head);
+/* The node after node; null for the last. */
 KORVANE_API ordered_node_t *ordered_list_peek_next(ordered_list_t *head, ordered_node_t *node);
+/* First node, from the front, for which predicate(node, user_data) is non-zero; or null. */
 KORVANE_API ordered_node_t *ordered_list_linear_search(ordered_list_t *head, list_predicate_t predicate, void *user_data);
 
+/* Empties head. */
 KORVANE_API list_t *list_init(list_t *head);
+/* Links node in front of the first node. */
 KORVANE_API list_t *list_push_front(list_t *head, list_node_t *node);
+/* Links node behind the last node. */
 KORVANE_API list_t *list_push_back(list_t *head, list_node_t *node);
+/* Unlinks and returns the first node; null for an empty list. */
 KORVANE_API list_node_t *list_pop_front(list_t *head);
+/* Unlinks and returns the last node (walks from the front); null for an empty list. */
 KORVANE_API list_node_t *list_pop_back(list_t *head);
+/* The node before node (walks from the front); null for the first, or when node is not linked. */
 KORVANE_API list_node_t *list_peek_prev(list_t *head, list_node_t *node);
+/* Links node just before pos, a node of head. */
 KORVANE_API list_t *list_push_before(list_t *head, list_node_t *node, list_node_t *pos);
+/* Links node just after pos, a node of head. */
 KORVANE_API list_t *list_push_after(list_t *head, list_node_t *node, list_node_t *pos);
+/* Unlinks node, which must be a node of head. */
 KORVANE_API list_t *list_pop_item(list_t *head, list_node_t *node);
+/* Moves all of b's nodes behind a's last; b ends empty. Returns a. */
 KORVANE_API list_t *list_merge(list_t *a, list_t *b);
+/* Moves node (a node of a) and all after it into b, which must be empty. Returns a. */
 KORVANE_API list_t *list_split(list_t *a, list_node_t *node, list_t *b);
+/* Number of nodes. */
 KORVANE_API uint32_t list_size(list_t *head);
+/* First node, or null. */
 KORVANE_API list_node_t *list_peek_front(list_t *head);
+/* Last node, or null. */
 KORVANE_API list_node_t *list_peek_back(list_t *head);
+/* The node after node; null for the last. */
 KORVANE_API list_node_t *list_peek_next(list_t *head, list_node_t *node);
+/* First node, from the front, for which predicate(node, user_data) is non-zero; or null. */
 KORVANE_API list_node_t *list_linear_search(list_t *head, list_predicate_t predicate, void *user_data);
 
 /* ------------------------------------------------------------------------ */
@@ -329,19 +386,26 @@ typedef struct mot_segment_t {
 KORVANE_API extern ordered_list_t header_list; /* MOT header segments (data group type 3) */
 KORVANE_API extern ordered_list_t body_list;   /* MOT body segments (data group type 4) */
 
+/* Empties head as a session or segment list: ascending keys, ties first. */
 KORVANE_API ordered_list_t *mot_list_init(ordered_list_t *head);
 /* First node whose key equals key (a session by transport id, or a segment
  * by number), or null. mot_search_element is the same function. */
 KORVANE_API ordered_node_t *mot_search_session(ordered_list_t *list, uint16_t key);
 KORVANE_API ordered_node_t *mot_search_element(ordered_list_t *list, uint16_t key);
-/* Creates a session; returns its segments head (null if none could be made). */
+/* Creates a session for transport_id in list (the library allocates and
+ * owns it); returns its segments head, null if none could be made. */
 KORVANE_API ordered_list_t *mot_insert_element(ordered_list_t *list, uint16_t transport_id);
-/* Adds or replaces one segment; null when an identical one was present. */
+/* Adds or replaces one segment (the library copies the bytes); returns the
+ * segment list or the stored bytes, null when an identical one was present
+ * or memory ran out. */
 KORVANE_API void *mot_add_session(mot_session_t *session, uint16_t segment_number, const uint8_t *bytes, uint16_t length);
 /* 1 when the session is in MOT_SESSION_LAST_SEEN and holds segments 0 to last. */
 KORVANE_API int mot_check_session(mot_session_t *session);
+/* Frees one segment of the transport id's session in list, if both exist. */
 KORVANE_API void mot_delete_session(ordered_list_t *list, uint16_t transport_id, uint16_t segment_number);
+/* Frees every segment of a session's segment list. */
 KORVANE_API void mot_delete_all_session(ordered_list_t *segments);
+/* Unlinks and frees the transport id's session in list with its segments. */
 KORVANE_API void mot_remove_element(ordered_list_t *list, uint16_t transport_id);
 
 /* ------------------------------------------------------------------------ */
@@ -391,15 +455,20 @@ typedef struct mot_object_t {
     uint32_t body_length;               /* 176 (64-bit: 184): bytes at body */
 } mot_object_t;
 
+/* The default decoder's ten object slots, taken round robin. */
 KORVANE_API extern mot_object_t mot_object_mngr_list[10];
 KORVANE_API extern uint8_t mngr_list_index; /* slot taken last for a new transport id */
+/* The MOT callback (event 402) mot_decoder_init registered, or null. */
 KORVANE_API extern response_callback_t mot_response_callback_func;
 
 /* The slot holding transport_id, taken round robin if none does. */
 KORVANE_API mot_object_t *mot_add_object_mngr_list(int transport_id);
 /* (content_type << 9) | (content_subtype & 0x1FF) */
 KORVANE_API int mot_get_content_type(const mot_header_core_t *core);
+/* Frees every slot and empties header_list and body_list (releasing what a
+ * previous run held) and registers the MOT callback (may be null). */
 KORVANE_API void mot_decoder_init(response_callback_t callback);
+/* Releases every slot with its body and sessions and withdraws the MOT callback. */
 KORVANE_API void mot_decoder_exit(void);
 
 /* ------------------------------------------------------------------------ */
@@ -409,6 +478,76 @@ KORVANE_API void mot_decoder_exit(void);
 /* Entry for the data field of a checked data group (segmentation header
  * first); info is the parsed data group, valid during the call. */
 KORVANE_API void mot_decoder(const uint8_t *data_field, const dg_info_t *info);
+
+/* ------------------------------------------------------------------------ */
+/* Decoders with their own state                                            */
+/* ------------------------------------------------------------------------ */
+
+/* Everything above is one decoder, the default decoder, whose records are the
+ * exported objects. A korvane_decoder is another one with all of its own
+ * state: PAD extractor, label assembly and the label it delivered last, data
+ * group assembly, MOT segment store and ten object slots. Two decoders share
+ * nothing; each may run on its own thread (one thread at a time per decoder).
+ * Events run synchronously inside the call that feeds the decoder; a decoder
+ * must not be freed from inside one of its own events (a debug build
+ * asserts). Every record handed to an event is valid during the call only. */
+typedef struct korvane_decoder korvane_decoder;
+
+/* A new dynamic label: its length or a byte differs from the label this
+ * decoder delivered last (the rule of event 400). */
+typedef struct korvane_label {
+    size_t size;          /* sizeof(korvane_label) of the library; later members follow toggle */
+    uint32_t charset;     /* character set as broadcast, 4 bits (EN 300 401, 7.4.5.2) */
+    const uint8_t *bytes; /* the label as broadcast, not converted */
+    size_t length;        /* bytes at bytes, 1 to 128 */
+    uint32_t toggle;      /* toggle bit T of the label's segments, 0 or 1 */
+} korvane_label;
+
+/* A complete MOT object, exactly what the default decoder delivers as event
+ * 402. Lengths are 0 where a part is absent. */
+typedef struct korvane_slide {
+    size_t size;                   /* sizeof(korvane_slide) of the library; later members follow */
+    uint32_t transport_id;         /* transport id of the object, 0 to 65,535 */
+    uint32_t content_type;         /* ContentType, 6 bits (EN 301 234, 6.1) */
+    uint32_t content_subtype;      /* ContentSubType, 9 bits */
+    const uint8_t *body;           /* the object's body */
+    size_t body_length;            /* bytes at body */
+    const uint8_t *content_name;   /* ContentName characters as broadcast, no charset byte */
+    size_t content_name_length;    /* bytes at content_name; 0 without ContentName */
+    uint32_t content_name_charset; /* ContentName character set indicator, 4 bits */
+} korvane_slide;
+
+/* What a decoder reports. size is sizeof(korvane_events) as the host knows
+ * it: members beyond size are not read, so a host built against an older,
+ * shorter record keeps working. A null member is not called. The library
+ * keeps a copy; the host's record need not outlive the call. */
+typedef struct korvane_events {
+    size_t size;                                           /* sizeof(korvane_events) */
+    void (*label)(void *user, const korvane_label *label); /* a new dynamic label */
+    void (*slide)(void *user, const korvane_slide *slide); /* a new slideshow object */
+} korvane_events;
+
+/* A decoder in the state of audio_pad_init + mot_decoder_init, reporting to
+ * events with user (events may be null: it decodes and reports nothing).
+ * Null when memory runs out; nothing is then held. */
+KORVANE_API korvane_decoder *korvane_decoder_new(const korvane_events *events, void *user);
+/* Releases the decoder and all it holds; null is ignored. Not from inside
+ * one of the decoder's own events. */
+KORVANE_API void korvane_decoder_free(korvane_decoder *decoder);
+/* Decodes the PAD of one MPEG Audio Layer II frame of which length bytes are
+ * readable at frame. A length below 4, or below the frame length the header
+ * gives, is refused like an unsupported header; nothing past length is read.
+ * A null decoder, or a null frame, is ignored. */
+KORVANE_API void korvane_decoder_feed_frame(korvane_decoder *decoder, const uint8_t *frame, size_t length);
+/* What audio_pad_init + mot_decoder_init do for the default decoder (a
+ * retune): drops everything under way and every slot. Null is ignored. */
+KORVANE_API void korvane_decoder_reset(korvane_decoder *decoder);
+/* The decoder's view of the frame fed last, the record audio_property is for
+ * the default decoder; null for a null decoder. */
+KORVANE_API const audio_property_t *korvane_decoder_property(const korvane_decoder *decoder);
+/* Registers events for the default decoder, in addition to callbacks 400
+ * and 402; null withdraws them. */
+KORVANE_API void korvane_set_events(const korvane_events *events, void *user);
 
 #ifdef __cplusplus
 } /* extern "C" */
@@ -483,8 +622,36 @@ KORVANE_STATIC_ASSERT(offsetof(ordered_list_t, last) == offsetof(list_t, last), 
 KORVANE_STATIC_ASSERT(offsetof(ordered_list_t, count) == offsetof(list_t, count), "list prefix");
 KORVANE_STATIC_ASSERT(offsetof(ordered_node_t, next) == offsetof(list_node_t, next), "node prefix");
 
+/* Decoder records: the same positions on every 32-bit and every 64-bit target. */
+KORVANE_PIN(korvane_label, size, 0);
+KORVANE_PIN(korvane_label, charset, KORVANE_PTR_POS(4, 8));
+KORVANE_PIN(korvane_label, bytes, KORVANE_PTR_POS(8, 16));
+KORVANE_PIN(korvane_label, length, KORVANE_PTR_POS(12, 24));
+KORVANE_PIN(korvane_label, toggle, KORVANE_PTR_POS(16, 32));
+KORVANE_STATIC_ASSERT(sizeof(korvane_label) == KORVANE_PTR_POS(20, 40), "korvane_label size");
+
+KORVANE_PIN(korvane_slide, size, 0);
+KORVANE_PIN(korvane_slide, transport_id, KORVANE_PTR_POS(4, 8));
+KORVANE_PIN(korvane_slide, content_type, KORVANE_PTR_POS(8, 12));
+KORVANE_PIN(korvane_slide, content_subtype, KORVANE_PTR_POS(12, 16));
+KORVANE_PIN(korvane_slide, body, KORVANE_PTR_POS(16, 24));
+KORVANE_PIN(korvane_slide, body_length, KORVANE_PTR_POS(20, 32));
+KORVANE_PIN(korvane_slide, content_name, KORVANE_PTR_POS(24, 40));
+KORVANE_PIN(korvane_slide, content_name_length, KORVANE_PTR_POS(28, 48));
+KORVANE_PIN(korvane_slide, content_name_charset, KORVANE_PTR_POS(32, 56));
+KORVANE_STATIC_ASSERT(sizeof(korvane_slide) == KORVANE_PTR_POS(36, 64), "korvane_slide size");
+
+KORVANE_PIN(korvane_events, size, 0);
+KORVANE_PIN(korvane_events, label, KORVANE_PTR_POS(4, 8));
+KORVANE_PIN(korvane_events, slide, KORVANE_PTR_POS(8, 16));
+KORVANE_STATIC_ASSERT(sizeof(korvane_events) == KORVANE_PTR_POS(12, 24), "korvane_events size");
+
 #undef KORVANE_PTR_POS
 #undef KORVANE_PIN
+#undef KORVANE_STATIC_ASSERT
 #endif /* KORVANE_STATIC_ASSERT */
+
+/* Defined for the declarations above only. */
+#undef KORVANE_API
 
 #endif /* KORVANE_H */
