@@ -21,6 +21,8 @@ struct BrowserCase {
     bool assets;   // slides in an assets folder instead of embedded
 };
 
+void PrintTo(const BrowserCase &c, std::ostream *os) { *os << c.name; }
+
 class ReportInBrowser : public ::testing::TestWithParam<BrowserCase> {};
 
 TEST_P(ReportInBrowser, ShowsEveryLabelAndSlideWithoutError) {

@@ -122,6 +122,8 @@ struct ErrorCase {
     const char *message;  // in the one line on standard error
 };
 
+void PrintTo(const ErrorCase &c, std::ostream *os) { *os << c.name; }
+
 class ReportErrors : public ReportCli, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(ReportErrors, ExitWithDecodesCodesAndKeepTheOldPage) {
