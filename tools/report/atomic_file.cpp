@@ -12,7 +12,7 @@
 
 namespace korvane::tool {
 
-bool write_file_atomically(const std::string &path, ByteSpan bytes, std::string &error) {
+bool write_file_atomically(const std::string &path, ByteSpan bytes, std::string &error, bool durable) {
     const std::filesystem::path target(path);
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
@@ -41,7 +41,7 @@ bool write_file_atomically(const std::string &path, ByteSpan bytes, std::string 
     const mode_t mask = ::umask(0);
     ::umask(mask);
     if (::fchmod(fd, 0666 & ~mask) != 0) return fail(errno);
-    if (::fsync(fd) != 0) return fail(errno);
+    if (durable && ::fsync(fd) != 0) return fail(errno);
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(name.data());

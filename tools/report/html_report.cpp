@@ -380,6 +380,14 @@ private:
     std::string out_;
 };
 
+// Asset names are their content's digest: one already there with the
+// same size is the same file.
+bool write_asset(const std::string &path, ByteSpan bytes, std::string &error) {
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == bytes.size() && !ec) return true;
+    return write_file_atomically(path, bytes, error, false);
+}
+
 }  // namespace
 
 bool prepare_images(const Report &report, const std::string &page_path, const std::string &assets_dir,
@@ -432,13 +440,12 @@ bool prepare_images(const Report &report, const std::string &page_path, const st
             // Named by content: a report written again reuses its files.
             const std::string stem = image.sha256.substr(0, 16);
             const std::string full = "slide-" + stem + "." + kind.extension;
-            if (!write_file_atomically((fs::path(assets_dir) / full).string(), body, error)) return false;
+            if (!write_asset((fs::path(assets_dir) / full).string(), body, error)) return false;
             ref.full_src = href_prefix + full;
             ref.thumb_src = ref.full_src;
             if (thumb) {
                 const std::string small = "thumb-" + stem + ".jpg";
-                if (!write_file_atomically((fs::path(assets_dir) / small).string(), ByteSpan(thumb->jpeg),
-                                           error))
+                if (!write_asset((fs::path(assets_dir) / small).string(), ByteSpan(thumb->jpeg), error))
                     return false;
                 ref.thumb_src = href_prefix + small;
             }

@@ -9,9 +9,11 @@
 // inert.
 //
 // After loading, the page writes a JSON verdict into the element
-// #korvane-verdict: {"labels","slides","decoded","minutes","errors"}
-// (label rows, thumbnails, thumbnails that decoded, reception minutes, and
-// script or resource errors seen), which the browser tests read.
+// #korvane-verdict: {"labels","slides","decoded","minutes","load_ms",
+// "scripts","images","errors"} (label rows, thumbnails, thumbnails that
+// decoded, reception minutes, milliseconds from navigation to load, script
+// and image elements, and script or resource errors seen), which the
+// browser tests and the speed script read.
 #pragma once
 
 #include <optional>

@@ -80,7 +80,7 @@ if((e.key==="Enter"||e.key===" ")&&e.target.matches&&e.target.matches("figure.sl
 window.addEventListener("load",function(){
 var imgs=document.querySelectorAll("img.thumb"),decoded=0;
 for(var i=0;i<imgs.length;i++)if(imgs[i].complete&&imgs[i].naturalWidth>0)decoded++;
-document.getElementById("korvane-verdict").textContent=JSON.stringify({labels:document.querySelectorAll("tr.label").length,slides:imgs.length,decoded:decoded,minutes:document.querySelectorAll(".strip .minute").length,scripts:document.scripts.length,images:document.images.length,errors:window.korvaneErrors});});
+document.getElementById("korvane-verdict").textContent=JSON.stringify({labels:document.querySelectorAll("tr.label").length,slides:imgs.length,decoded:decoded,minutes:document.querySelectorAll(".strip .minute").length,load_ms:Math.round(performance.now()),scripts:document.scripts.length,images:document.images.length,errors:window.korvaneErrors});});
 })();
 )js";
 
