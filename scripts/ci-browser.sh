@@ -4,8 +4,8 @@
 # writes the demo stream's report and a screenshot of it to
 # build/artifacts/ (not committed).
 #
-# KORVANE_SCREENSHOT=path writes the screenshot there instead (the README's
-# docs/report-demo.png is made so, then reduced to a palette).
+# KORVANE_SCREENSHOT=path writes the screenshot (1000 x 700, reduced to a
+# palette) there instead: the README's docs/report-demo.png is made so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --browser
@@ -35,4 +35,5 @@ chromium --headless --disable-gpu --disable-quic --no-first-run --disable-backgr
   --hide-scrollbars --window-size=1000,700 --screenshot="$(realpath -m "$shot")" \
   "file://$(realpath "$artifacts/demo-report.html")" 2>/dev/null
 [ -s "$shot" ] || { echo "ci-browser: no screenshot written" >&2; exit 1; }
+pngquant --quality=70-90 --speed 1 --strip --force --output "$shot" "$shot"
 echo "ci-browser: screenshot $shot"

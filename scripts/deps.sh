@@ -4,11 +4,12 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev android-liblog-dev
           libcli11-dev nlohmann-json3-dev libturbojpeg0-dev libbenchmark-dev)
-# Optional, large: the browser the report tests open their pages in, only
+# Optional, large: the browser the report tests open their pages in (and a
+# font with CJK glyphs and a PNG palette reducer for its screenshots), only
 # for scripts/ci-browser.sh (`deps.sh --browser`); without it those tests skip.
 if [ "${1:-}" = "--browser" ]; then
   shift
-  packages+=(chromium)
+  packages+=(chromium fonts-wqy-microhei pngquant)  # a font for CJK labels; palette PNGs
 fi
 packages+=("$@")
 missing=()
