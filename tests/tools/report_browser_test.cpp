@@ -1,5 +1,6 @@
 // The report opened in a real browser (headless Chromium): one row per
-// label, one thumbnail per slide, every thumbnail decodes, and no script
+// label, one thumbnail per slide, every thumbnail decodes, a slide opens at
+// full size with its parameters (hostile ones shown as text), and no script
 // error, blocked content or console message. Skipped where Chromium is not
 // installed (scripts/ci-browser.sh installs it).
 #include <gtest/gtest.h>
@@ -47,16 +48,29 @@ TEST_P(ReportInBrowser, ShowsEveryLabelAndSlideWithoutError) {
     const ToolResult run = run_tool(args);
     ASSERT_EQ(run.exit_code, 0) << run.err;
 
-    const BrowserRun opened = open_in_browser(*browser, page);
+    // The page opens the second slide (the first of the hostile stream) in
+    // its viewer, as a click does.
+    const size_t shown = c.hostile ? 0 : 1;
+    const BrowserRun opened = open_in_browser(*browser, page, "slide-" + std::to_string(shown));
     ASSERT_TRUE(opened.ran) << opened.failure;
     const auto &v = opened.verdict;
     EXPECT_EQ(v["labels"], labels) << v.dump();
     EXPECT_EQ(v["slides"], slides) << v.dump();
     EXPECT_EQ(v["decoded"], slides) << v.dump();
-    EXPECT_EQ(v["images"], slides) << v.dump();  // no element the broadcast made
+    EXPECT_EQ(v["images"], slides + 1) << v.dump();  // and the viewer's: no element the broadcast made
     EXPECT_EQ(v["scripts"], 2) << v.dump();
     EXPECT_GE(v["minutes"], 1) << v.dump();
     EXPECT_TRUE(v["errors"].empty()) << v.dump();
+    // The viewer shows the slide at full size with its parameters.
+    const auto &viewer = v["viewer"];
+    EXPECT_EQ(viewer["open"], true) << v.dump();
+    EXPECT_EQ(viewer["width"], 320) << v.dump();
+    EXPECT_EQ(viewer["height"], 240) << v.dump();
+    const std::string text = viewer["text"].is_string() ? viewer["text"].get<std::string>() : "";
+    EXPECT_NE(text.find(c.hostile ? kHostileSlideNames[0] : std::string("slide2-bars.jpg")),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("320 \u00d7 240"), std::string::npos) << text;
     // Chromium logs every console message, the policy's refusals included.
     EXPECT_EQ(opened.log.find(":CONSOLE"), std::string::npos) << opened.log;
 }

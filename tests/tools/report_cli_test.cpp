@@ -19,6 +19,18 @@ namespace fs = std::filesystem;
 
 const std::string kDemo = std::string(KORVANE_SOURCE_DIR) + "/examples/demo.mp2";
 
+// Lengths of the src values of the elements that start with tag.
+std::vector<size_t> src_lengths(const std::string &html, const std::string &tag) {
+    std::vector<size_t> lengths;
+    for (size_t at = html.find(tag); at != std::string::npos; at = html.find(tag, at + 1)) {
+        const size_t src = html.find("src=\"", at);
+        const size_t end = src == std::string::npos ? src : html.find('"', src + 5);
+        if (end == std::string::npos) break;
+        lengths.push_back(end - src - 5);
+    }
+    return lengths;
+}
+
 class ReportCli : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -55,8 +67,13 @@ TEST_F(ReportCli, ThePageHoldsWhatDecodeReports) {
     for (const char *text :
          {"Grüße aus Köln", "Ελληνικά · Русский · 日本語のラベル", "slide2-bars.jpg", "00:01:00.000"})
         EXPECT_NE(html.find(text), std::string::npos) << text;
-    // Thumbnails, not the slides, in the timeline: each is a smaller body.
-    EXPECT_EQ(count(html, "<template id=\"full-"), slides);
+    // Thumbnails in the timeline, the slides only for the viewer: each of
+    // these 320 x 240 slides has a smaller thumbnail.
+    const auto thumbs = src_lengths(html, "<img class=\"thumb\"");
+    const auto fulls = src_lengths(html, "<template id=\"full-");
+    ASSERT_EQ(thumbs.size(), slides);
+    ASSERT_EQ(fulls.size(), slides);
+    for (size_t i = 0; i < slides; ++i) EXPECT_LT(thumbs[i] * 2, fulls[i]) << i;
     EXPECT_NE(run.err.find("6 labels, 3 slides"), std::string::npos) << run.err;
 }
 

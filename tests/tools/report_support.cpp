@@ -114,7 +114,7 @@ std::optional<std::string> chromium() {
     return std::nullopt;
 }
 
-BrowserRun open_in_browser(const std::string &browser, const std::string &page) {
+BrowserRun open_in_browser(const std::string &browser, const std::string &page, const std::string &fragment) {
     BrowserRun run;
     const std::string folder = scratch("browser-" + std::to_string(std::rand()));
     const std::string profile = folder + "/profile";
@@ -127,7 +127,9 @@ BrowserRun open_in_browser(const std::string &browser, const std::string &page) 
         quote(profile);
     // The sandbox cannot start as root; an ordinary user keeps it.
     if (::geteuid() == 0) cmd += " --no-sandbox";
-    cmd += " --dump-dom " + quote("file://" + fs::absolute(page).string());
+    std::string url = "file://" + fs::absolute(page).string();
+    if (!fragment.empty()) url += "#" + fragment;
+    cmd += " --virtual-time-budget=10000 --dump-dom " + quote(url);
     cmd += " >" + quote(folder + "/dom.html") + " 2>" + quote(folder + "/log.txt");
     const int status = std::system(cmd.c_str());
     run.log = read_text(folder + "/log.txt");

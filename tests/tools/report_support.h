@@ -38,8 +38,10 @@ struct BrowserRun {
     std::string failure;     // why ran is false
 };
 
-// Opens page headless (fresh profile, no network services), waits for its
-// load and reads the DOM.
-BrowserRun open_in_browser(const std::string &browser, const std::string &page);
+// Opens page (with "#fragment" when not empty) headless: a fresh profile,
+// no network services, and virtual time, so that the DOM is read once the
+// page has loaded and nothing it started is pending.
+BrowserRun open_in_browser(const std::string &browser, const std::string &page,
+                           const std::string &fragment = "");
 
 }  // namespace korvane::test::report

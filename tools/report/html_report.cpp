@@ -204,8 +204,8 @@ private:
             html_escape_append(names, s.label);
         }
         if (names.empty())
-            names =
-                report_.services.size() == 1 ? "one, unnamed (a Layer II stream names none)" : number(report_.services.size());
+            names = report_.services.size() == 1 ? "one, unnamed (a Layer II stream names none)"
+                                                 : number(report_.services.size());
         fact(report_.services.size() == 1 ? "Service" : "Services", names);
         fact("Length", format_stream_time(report_.length_ms));
         fact("Frames", grouped(report_.frames));

@@ -13,7 +13,10 @@
 // "scripts","images","errors"} (label rows, thumbnails, thumbnails that
 // decoded, reception minutes, milliseconds from navigation to load, script
 // and image elements, and script or resource errors seen), which the
-// browser tests and the speed script read.
+// browser tests and the speed script read. A page opened at #slide-N opens
+// the N-th slide (from 0) in the viewer at load, and the verdict gains
+// "viewer": {"open","width","height","text"} (the full image's natural
+// size, the parameters shown).
 #pragma once
 
 #include <optional>

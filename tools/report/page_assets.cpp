@@ -65,9 +65,9 @@ var viewer=document.getElementById("viewer"),image=document.getElementById("view
 function open(fig){
 image.textContent="";meta.textContent="";
 var t=document.getElementById("full-"+fig.getAttribute("data-full"));
-if(t)image.appendChild(t.content.cloneNode(true));
+if(t)image.appendChild(document.importNode(t.content,true));
 var m=fig.querySelector(".meta");
-if(m)meta.appendChild(m.firstElementChild.cloneNode(true));
+if(m&&m.firstElementChild)meta.appendChild(m.firstElementChild.cloneNode(true));
 viewer.hidden=false;document.getElementById("viewer-close").focus();}
 function close(){viewer.hidden=true;image.textContent="";meta.textContent="";}
 document.addEventListener("click",function(e){
@@ -78,9 +78,16 @@ document.addEventListener("keydown",function(e){
 if(e.key==="Escape"&&!viewer.hidden){close();return;}
 if((e.key==="Enter"||e.key===" ")&&e.target.matches&&e.target.matches("figure.slide")){e.preventDefault();open(e.target);}});
 window.addEventListener("load",function(){
-var imgs=document.querySelectorAll("img.thumb"),decoded=0;
+var imgs=document.querySelectorAll("img.thumb"),decoded=0,load_ms=Math.round(performance.now());
 for(var i=0;i<imgs.length;i++)if(imgs[i].complete&&imgs[i].naturalWidth>0)decoded++;
-document.getElementById("korvane-verdict").textContent=JSON.stringify({labels:document.querySelectorAll("tr.label").length,slides:imgs.length,decoded:decoded,minutes:document.querySelectorAll(".strip .minute").length,load_ms:Math.round(performance.now()),scripts:document.scripts.length,images:document.images.length,errors:window.korvaneErrors});});
+var m=/^#slide-([0-9]+)$/.exec(location.hash),fig=m?document.querySelectorAll("figure.slide")[+m[1]]:null;
+if(fig)open(fig);
+var full=fig?image.querySelector("img"):null;
+function verdict(){
+var v={labels:document.querySelectorAll("tr.label").length,slides:imgs.length,decoded:decoded,minutes:document.querySelectorAll(".strip .minute").length,load_ms:load_ms,scripts:document.scripts.length,images:document.images.length,errors:window.korvaneErrors};
+if(fig)v.viewer={open:!viewer.hidden,width:full?full.naturalWidth:0,height:full?full.naturalHeight:0,text:meta.textContent};
+document.getElementById("korvane-verdict").textContent=JSON.stringify(v);}
+if(full&&!full.complete){full.addEventListener("load",verdict);full.addEventListener("error",verdict);}else verdict();});
 })();
 )js";
 
