@@ -77,6 +77,40 @@ TEST_F(ReportCli, ThePageHoldsWhatDecodeReports) {
     EXPECT_NE(run.err.find("6 labels, 3 slides"), std::string::npos) << run.err;
 }
 
+TEST_F(ReportCli, TheReceptionStripShowsTheDamagedMinute) {
+    // Three minutes, 384 bytes per frame (128 kbit/s): garbage in the
+    // middle of the second minute, and a frame there cut short.
+    const std::string clean = dir_ + "/clean.mp2";
+    ASSERT_EQ(run_tool({"build-stream", "--duration", "180", "-o", clean}).exit_code, 0);
+    std::string bytes = read_text(clean);
+    const size_t at = 3750 * 384 + 100;  // 90 s in, inside a frame
+    ASSERT_GT(bytes.size(), at);
+    bytes.insert(at, std::string(5000, '\x5A'));
+    const std::string damaged = dir_ + "/damaged.mp2";
+    write_file(damaged, bytes);
+
+    const ToolResult decode = run_tool({"decode", "--json", damaged});
+    ASSERT_EQ(decode.exit_code, 0) << decode.err;
+    const auto summary = nlohmann::json::parse(split_lines(decode.out).back());
+    ASSERT_GE(summary["skipped_bytes"].get<uint64_t>(), 5000u);
+
+    const std::string page = dir_ + "/damaged.html";
+    ASSERT_EQ(run_tool({"report", damaged, "-o", page}).exit_code, 0);
+    const std::string html = read_text(page);
+    EXPECT_EQ(count(html, "class=\"minute "), 3u);
+    EXPECT_EQ(count(html, "class=\"minute ok\""), 2u);
+    const std::string skipped = std::to_string(summary["skipped_bytes"].get<uint64_t>()) + " bytes skipped";
+    const size_t warn = html.find("class=\"minute warn\"");
+    ASSERT_NE(warn, std::string::npos);
+    const size_t title = html.find("title=\"", warn) + 7;
+    const std::string tip = html.substr(title, html.find('"', title) - title);
+    EXPECT_EQ(tip.rfind("minute 2: ", 0), 0u) << tip;
+    // The whole stream's refusals and skips lie in that minute.
+    EXPECT_NE(tip.find(", " + std::to_string(summary["refused"].get<uint64_t>()) + " refused, " + skipped),
+              std::string::npos)
+        << tip;
+}
+
 TEST_F(ReportCli, ReadsAPipe) {
     const std::string page = dir_ + "/pipe.html";
     ToolRunOptions options;
