@@ -218,7 +218,8 @@ TEST(HtmlReport, ShowsHostileBroadcastTextAsText) {
 
 TEST(HtmlReport, LinksOnlyWebAddressesAndNeverPassesTheReferrer) {
     const std::string page = hostile_page();
-    EXPECT_EQ(count(page, "<a "), 1u);
+    EXPECT_EQ(count(page, "<a "), 2u);  // the service's section, and the one web link
+    EXPECT_EQ(count(page, "<a href=\"#s0\">&quot;&gt;&lt;svg onload=alert(1)&gt;</a>"), 1u);
     EXPECT_NE(page.find("<a href=\"https://example.org/ok?a=1&amp;b=2\" rel=\"noopener noreferrer\""),
               std::string::npos);
     EXPECT_EQ(count(page, "href=\"javascript"), 0u);
@@ -233,6 +234,8 @@ TEST(HtmlReport, HasOneRowPerLabelAndOneThumbnailPerSlide) {
     EXPECT_EQ(count(page, "<img class=\"thumb\""), 4u);
     EXPECT_EQ(count(page, "<template id=\"full-"), 1u);  // one distinct body
     EXPECT_EQ(count(page, "class=\"minute "), 1u);
+    EXPECT_EQ(count(page, "class=\"tick label-tick\""), kHostileLabels.size());
+    EXPECT_EQ(count(page, "class=\"tick slide-tick\""), 4u);
     // No network: every source is inline.
     EXPECT_EQ(count(page, "src=\"http"), 0u);
     EXPECT_EQ(count(page, "src=\"data:image/jpeg;base64,"), 5u);

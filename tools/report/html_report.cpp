@@ -198,10 +198,13 @@ private:
         out_ += "</h1>\n<dl class=\"facts\">";
         if (report_.ensemble) fact("Ensemble", html_escape(*report_.ensemble));
         std::string names;
-        for (const auto &s : report_.services) {
+        for (size_t i = 0; i < report_.services.size(); ++i) {
+            const ServiceReport &s = report_.services[i];
             if (s.label.empty()) continue;
             if (!names.empty()) names += ", ";
+            names += "<a href=\"#s" + number(i) + "\">";
             html_escape_append(names, s.label);
+            names += "</a>";
         }
         if (names.empty())
             names = report_.services.size() == 1 ? "one, unnamed (a Layer II stream names none)"
@@ -237,8 +240,9 @@ private:
 
     void strip(const ServiceReport &s) {
         out_ +=
-            "<div class=\"strip-wrap\"><div class=\"caption\">Reception per minute</div>"
-            "<div class=\"strip\" role=\"list\">";
+            "<div class=\"strip-wrap\"><div class=\"caption\">Labels, slides and reception per minute</div>";
+        axis(s);
+        out_ += "<div class=\"strip\" role=\"list\">";
         for (size_t i = 0; i < s.minutes.size(); ++i) {
             const ReceptionMinute &m = s.minutes[i];
             const uint64_t faults = m.refused + m.crc_failures;
@@ -262,7 +266,29 @@ private:
             "</div><div class=\"legend\"><i style=\"background:var(--ok)\"></i>clean<i "
             "style=\"background:var(--warn)\"></i>some faults or bytes skipped<i "
             "style=\"background:var(--bad)\"></i>5% or more of the frames faulty<i "
-            "style=\"background:var(--gap)\"></i>nothing received</div></div>\n";
+            "style=\"background:var(--gap)\"></i>nothing received<i class=\"key-label\"></i>label change<i "
+            "class=\"key-slide\"></i>slide (click)</div></div>\n";
+    }
+
+    // Label changes and slides as ticks over the stream's minutes, above
+    // the reception strip; a slide's tick opens it.
+    void axis(const ServiceReport &s) {
+        const uint64_t span = s.minutes.empty() ? s.length_ms : s.minutes.size() * uint64_t{60000};
+        const auto left = [span](uint64_t ms) {
+            char pos[32];
+            std::snprintf(pos, sizeof pos, "%.3f%%",
+                          span == 0 ? 0.0 : 100.0 * static_cast<double>(ms) / span);
+            return std::string(pos);
+        };
+        out_ += "<div class=\"axis\">";
+        for (const ReportLabel &label : s.labels)
+            out_ += "<span class=\"tick label-tick\" style=\"left:" + left(label.time_ms) +
+                    "\" title=\"label " + format_stream_time(label.time_ms) + "\"></span>";
+        for (const ReportSlide &slide : s.slides)
+            out_ += "<span class=\"tick slide-tick\" style=\"left:" + left(slide.time_ms) +
+                    "\" title=\"slide " + format_stream_time(slide.time_ms) + "\" data-slide=\"" +
+                    number(figures_++) + "\"></span>";
+        out_ += "</div>";
     }
 
     void timeline(const ServiceReport &s) {
@@ -378,6 +404,7 @@ private:
     const Report &report_;
     const std::vector<ImageRef> &refs_;
     std::string out_;
+    uint64_t figures_ = 0;  // slide ticks so far: the index of the slide's figure in the page
 };
 
 // Asset names are their content's digest: one already there with the

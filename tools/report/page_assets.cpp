@@ -13,17 +13,23 @@ dl.facts{display:flex;flex-wrap:wrap;gap:6px 24px;margin:0}
 dl.facts div{display:flex;gap:6px}
 dl.facts dt{color:#b9c3d3}
 dl.facts dd{margin:0;font-weight:600}
+dl.facts a{color:#fff}
 main{padding:16px 24px;max-width:1200px}
 section.service{background:var(--card);border:1px solid var(--line);border-radius:8px;margin:0 0 20px;padding:12px 16px}
 section.service h2{margin:0 0 4px;font-size:17px}
 .service .sub{color:var(--muted);margin:0 0 10px}
 .strip-wrap{margin:0 0 12px}
 .strip-wrap .caption{color:var(--muted);font-size:12px;margin-bottom:3px}
-.strip{display:flex;gap:1px;height:18px}
-.strip .minute{flex:1 1 0;min-width:3px;max-width:40px;border-radius:2px;background:var(--ok)}
+.strip{display:flex;gap:1px;height:18px;overflow:hidden}
+.strip .minute{flex:1 1 0;min-width:1px;border-radius:2px;background:var(--ok)}
 .strip .minute.warn{background:var(--warn)}
 .strip .minute.bad{background:var(--bad)}
 .strip .minute.gap{background:var(--gap)}
+.axis{position:relative;height:16px;margin-bottom:2px}
+.axis .tick{position:absolute;top:0;height:7px;width:1px;background:#7b8799}
+.axis .slide-tick{top:8px;height:8px;width:3px;margin-left:-1px;border-radius:1px;background:#3b7be0;cursor:zoom-in}
+.legend i.key-label{background:#7b8799;width:1px}
+.legend i.key-slide{background:#3b7be0;width:3px}
 .legend{font-size:12px;color:var(--muted);margin-top:3px}
 .legend i{display:inline-block;width:10px;height:10px;border-radius:2px;margin:0 4px 0 10px;vertical-align:-1px}
 table.timeline{border-collapse:collapse;width:100%}
@@ -71,7 +77,8 @@ if(m&&m.firstElementChild)meta.appendChild(m.firstElementChild.cloneNode(true));
 viewer.hidden=false;document.getElementById("viewer-close").focus();}
 function close(){viewer.hidden=true;image.textContent="";meta.textContent="";}
 document.addEventListener("click",function(e){
-var fig=e.target.closest?e.target.closest("figure.slide"):null;
+var tick=e.target.closest?e.target.closest(".slide-tick"):null;
+var fig=tick?document.querySelectorAll("figure.slide")[+tick.getAttribute("data-slide")]:e.target.closest?e.target.closest("figure.slide"):null;
 if(fig){open(fig);return;}
 if(!viewer.hidden&&(e.target===viewer||e.target.id==="viewer-close"))close();});
 document.addEventListener("keydown",function(e){
