@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tool and the tests need, when
-# any is missing (needs root or sudo).
+# any is missing (needs root or sudo). Extra package names may follow.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev android-liblog-dev
           libcli11-dev nlohmann-json3-dev libturbojpeg0-dev libbenchmark-dev
           nettle-dev clang-format)
+# Optional, large: the browser the report tests open their pages in (and a
+# font with CJK glyphs and a PNG palette reducer for its screenshots), only
+# for scripts/ci-browser.sh (`deps.sh --browser`); without it those tests skip.
+if [ "${1:-}" = "--browser" ]; then
+  shift
+  packages+=(chromium fonts-wqy-microhei pngquant)  # a font for CJK labels; palette PNGs
+fi
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
