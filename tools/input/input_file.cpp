@@ -101,7 +101,8 @@ long InputFile::read(uint8_t *buf, size_t n) {
             errno = EIO;
             return -1;
         }
-        if (!follow_) return 0;
+        // A pipe at its end has lost its writer: nothing more will come.
+        if (!follow_ || !regular_) return 0;
         const timespec pause{0, kFollowPollNs};
         ::nanosleep(&pause, nullptr);  // a signal ends the pause early
     }

@@ -32,7 +32,7 @@ public:
     bool regular() const { return regular_; }
     uint64_t size_at_open() const { return size_at_open_; }
 
-    // --follow: at the end of the input wait for more, until interrupted()
+    // --follow: at the end of a regular file wait for more, until interrupted()
     // (SIGINT or SIGTERM once follow_until_interrupted() installed its
     // handlers).
     void set_follow(bool follow) { follow_ = follow; }
