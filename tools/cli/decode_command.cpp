@@ -273,11 +273,13 @@ bool open_input(const DecodeOptions &options, InputFile &input, std::string &err
     return true;
 }
 
-// Every input is read in large blocks into the framer's buffer: nothing is
-// mapped, so a file that shrinks under the reader ends the run with a read
-// error, not a signal.
+// Every input is read in blocks into the framer's buffer: nothing is mapped,
+// so a file that shrinks under the reader ends the run with a read error,
+// not a signal. 256 KiB blocks stay in the core's cache between the copy
+// and the decoding; larger ones were no faster.
 Mp2Framer choose_reader(InputFile &input) {
-    return Mp2Framer([&input](uint8_t *buf, size_t n) { return input.read(buf, n); });
+    constexpr size_t kBlock = size_t{256} << 10;
+    return Mp2Framer([&input](uint8_t *buf, size_t n) { return input.read(buf, n); }, kBlock);
 }
 
 // Hands every frame to the library. A change of the sampling rate is a new
