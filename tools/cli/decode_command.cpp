@@ -266,7 +266,9 @@ struct LoopResult {
 // The file or pipe opened, or the reason why not.
 bool open_input(const DecodeOptions &options, InputFile &input, std::string &error) {
     if (!input.open(options.input, error)) return false;
-    if (options.follow) {
+    // Following applies to a file still being written; a pipe ends when its
+    // writer does.
+    if (options.follow && input.regular()) {
         input.set_follow(true);
         InputFile::follow_until_interrupted();
     }

@@ -69,7 +69,9 @@ void InputFile::follow_until_interrupted() {
     struct sigaction action {};
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocked read returns EINTR
+    // Writes to standard output go on after the signal (SA_RESTART); the
+    // pause at the end of the file ends early all the same.
+    action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
 }
@@ -104,7 +106,7 @@ long InputFile::read(uint8_t *buf, size_t n) {
         // A pipe at its end has lost its writer: nothing more will come.
         if (!follow_ || !regular_) return 0;
         const timespec pause{0, kFollowPollNs};
-        ::nanosleep(&pause, nullptr);  // a signal ends the pause early
+        ::nanosleep(&pause, nullptr);  // a signal ends the pause early, SA_RESTART or not
     }
 }
 
