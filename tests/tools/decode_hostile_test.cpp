@@ -466,7 +466,10 @@ TEST_F(DecodeHostile, FollowKeepsReadingAGrowingFileUntilInterrupted) {
     const auto lines = json_lines(r.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back()["event"], "summary");
-    EXPECT_EQ(lines.back()["frames"], 2500);
+    // The last label is complete in frame 2086; the silent frames after it
+    // may or may not have been read when the interrupt came.
+    EXPECT_GE(lines.back()["frames"].get<uint64_t>(), 2087u);
+    EXPECT_LE(lines.back()["frames"].get<uint64_t>(), 2500u);
     EXPECT_EQ(lines.back()["labels"], 6);
     EXPECT_EQ(lines.back()["slides"], 3);
 }
