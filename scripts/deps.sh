@@ -20,6 +20,14 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  # A package of another architecture (libturbojpeg0-dev:armhf for the ARM
+  # build) needs that architecture added first (Debian multiarch).
+  for p in "${missing[@]}"; do
+    case "$p" in
+      *:*) arch=${p##*:}
+           dpkg --print-foreign-architectures | grep -qx "$arch" || $sudo dpkg --add-architecture "$arch" ;;
+    esac
+  done
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 fi

@@ -46,10 +46,17 @@ TEST_P(BuildStreamFrames, EveryFrameIsAValidLayerIIFrameWithPadWhereTheFormatPut
     const std::string dir = scratch_dir("frames");
     write_text(dir + "/labels.txt", "Frame check\nZweite Zeile mit Umlauten: äöü\n");
     const bool tiny = c.frame_bytes < 100;
-    const ToolRun run = run_build_stream({"--rate", std::to_string(c.khz), "--bitrate", std::to_string(c.kbps),
-                                          "--mode", c.mode, "--xpad", tiny ? "short" : "variable", "--xpad-size",
-                                          "16", "--labels", dir + "/labels.txt", "--label-hold", "1.2", "--duration",
-                                          "2.4", "-o", dir + "/out.mp2"});
+    std::vector<std::string> args = {"--rate",       std::to_string(c.khz),
+                                     "--bitrate",    std::to_string(c.kbps),
+                                     "--mode",       c.mode,
+                                     "--xpad",       tiny ? "short" : "variable",
+                                     "--labels",     dir + "/labels.txt",
+                                     "--label-hold", "1.2",
+                                     "--duration",   "2.4",
+                                     "-o",           dir + "/out.mp2"};
+    // A size is for variable X-PAD only; short X-PAD refuses one.
+    if (!tiny) args.insert(args.end(), {"--xpad-size", "16"});
+    const ToolRun run = run_build_stream(args);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const auto stream = read_file(dir + "/out.mp2");
     const StreamReport r = read_stream(stream);
@@ -74,7 +81,8 @@ TEST_P(BuildStreamFrames, EveryFrameIsAValidLayerIIFrameWithPadWhereTheFormatPut
 INSTANTIATE_TEST_SUITE_P(
     RatesAndModes, BuildStreamFrames,
     ::testing::Values(FormatCase{48, 128, "stereo", 0, 384, 4, "128 kbit/s stereo: 64 per channel"},
-                      FormatCase{48, 64, "stereo", 0, 192, 2, "64 kbit/s stereo: 32 per channel, short ScF-CRC"},
+                      FormatCase{48, 64, "stereo", 0, 192, 2,
+                                 "64 kbit/s stereo: 32 per channel, short ScF-CRC"},
                       FormatCase{48, 96, "stereo", 0, 288, 2, "96 kbit/s stereo: 48 per channel"},
                       FormatCase{48, 112, "stereo", 0, 336, 4, "112 kbit/s stereo: 56 per channel"},
                       FormatCase{48, 80, "joint-stereo", 1, 240, 2, "joint stereo counts two channels"},
@@ -110,10 +118,7 @@ protected:
         std::string full;
         while (full.size() < 126) full += "Ab";
         full += "\xC3\xA9";  // e acute in the last two bytes: 128 in all
-        return {"X",
-                "Exactly sixteen!",
-                "Grüße aus Köln: Käsespätzle, Äpfel & Öl — 日本語のラベル",
-                full,
+        return {"X", "Exactly sixteen!", "Grüße aus Köln: Käsespätzle, Äpfel & Öl — 日本語のラベル", full,
                 "Ελληνικά και Русский"};
     }
 };
@@ -124,12 +129,31 @@ TEST_P(BuildStreamPad, LabelsAndSlidesComeBackWithTheirStructure) {
     std::string text;
     for (const auto &l : labels()) text += l + "\n";
     write_text(dir + "/labels.txt", text);
-    const std::vector<std::vector<uint8_t>> slides = {fake_jpeg(1500, 1), fake_jpeg(5000, 2), fake_jpeg(2100, 3)};
+    const std::vector<std::vector<uint8_t>> slides = {fake_jpeg(1500, 1), fake_jpeg(5000, 2),
+                                                      fake_jpeg(2100, 3)};
     for (size_t i = 0; i < slides.size(); ++i) write_file(dir + "/s" + std::to_string(i) + ".jpg", slides[i]);
-    const ToolRun run = run_build_stream(
-        {"--rate", std::to_string(c.khz), "--bitrate", std::to_string(c.kbps), "--mode", c.mode, "--xpad", c.xpad,
-         "--xpad-size", c.xpad_size, "--labels", dir + "/labels.txt", "--label-hold", "4", "--slides", dir + "/s0.jpg",
-         dir + "/s1.jpg", dir + "/s2.jpg", "--slide-interval", "3", "-o", dir + "/out.mp2"});
+    std::vector<std::string> args = {"--rate",
+                                     std::to_string(c.khz),
+                                     "--bitrate",
+                                     std::to_string(c.kbps),
+                                     "--mode",
+                                     c.mode,
+                                     "--xpad",
+                                     c.xpad,
+                                     "--labels",
+                                     dir + "/labels.txt",
+                                     "--label-hold",
+                                     "4",
+                                     "--slides",
+                                     dir + "/s0.jpg",
+                                     dir + "/s1.jpg",
+                                     dir + "/s2.jpg",
+                                     "--slide-interval",
+                                     "3",
+                                     "-o",
+                                     dir + "/out.mp2"};
+    if (std::string(c.xpad) != "short") args.insert(args.end(), {"--xpad-size", c.xpad_size});
+    const ToolRun run = run_build_stream(args);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const StreamReport r = read_stream(read_file(dir + "/out.mp2"));
     ASSERT_TRUE(r.faults.empty()) << c.note << "\n" << join_faults(r);
@@ -215,12 +239,13 @@ TEST(BuildStreamCharset, EbuLatinLabelsCarryTheRepertoireBytes) {
     // ü 0x99, ß 0x8D, ł 0x24, $ 0xAB, é 0x82, € 0xA9 (EBU Latin differs from
     // ASCII at 0x24).
     write_text(dir + "/labels.txt", "Grüße\nł$é€\n");
-    const ToolRun run = run_build_stream(
-        {"--labels", dir + "/labels.txt", "--charset", "ebu-latin", "--label-hold", "2", "-o", dir + "/out.mp2"});
+    const ToolRun run = run_build_stream({"--labels", dir + "/labels.txt", "--charset", "ebu-latin",
+                                          "--label-hold", "2", "-o", dir + "/out.mp2"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const StreamReport r = read_stream(read_file(dir + "/out.mp2"));
     ASSERT_TRUE(r.faults.empty()) << join_faults(r);
-    const std::vector<std::vector<uint8_t>> expected = {{'G', 'r', 0x99, 0x8D, 'e'}, {0x24, 0xAB, 0x82, 0xA9}};
+    const std::vector<std::vector<uint8_t>> expected = {{'G', 'r', 0x99, 0x8D, 'e'},
+                                                        {0x24, 0xAB, 0x82, 0xA9}};
     EXPECT_EQ(label_changes(r), expected);
     for (const auto &l : r.labels) EXPECT_EQ(l.charset, 0);
 }

@@ -31,7 +31,8 @@ const std::vector<std::string> kLabels = {
     "Ünïcödé über Segmentgrenzen: Øresund, Łódź, €uro",  // multi-byte characters cut between segments
     "A",
     "Sixteen bytes ok",
-    "The longest label a station may send fills eight segments of sixteen bytes, so this one runs to exactly 128 bytes: ABCDEFGHIJKLM",
+    "The longest label a station may send fills eight segments of sixteen bytes, so this one runs to exactly "
+    "128 bytes: ABCDEFGHIJKLM",
 };
 
 std::vector<uint8_t> ebu(const std::string &utf8) {
@@ -65,17 +66,38 @@ TEST_P(BuildStreamRoundTrip, LibraryDeliversExactlyTheLabelsAndSlidesPutIn) {
     write_file(dir + "/one.jpg", slides[0]);
     write_file(dir + "/two.jpg", slides[1]);
     ASSERT_EQ(kLabels.back().size(), 128u);
-    const ToolRun run = run_build_stream({"--rate", c.rate, "--bitrate", c.bitrate, "--mode", c.mode, "--xpad",
-                                          c.xpad, "--xpad-size", c.xpad_size, "--charset", c.charset, "--labels",
-                                          dir + "/labels.txt", "--label-hold", "3", "--slides", dir + "/one.jpg",
-                                          dir + "/two.jpg", "--slide-interval", "4", "-o", dir + "/out.mp2"});
+    std::vector<std::string> args = {"--rate",
+                                     c.rate,
+                                     "--bitrate",
+                                     c.bitrate,
+                                     "--mode",
+                                     c.mode,
+                                     "--xpad",
+                                     c.xpad,
+                                     "--charset",
+                                     c.charset,
+                                     "--labels",
+                                     dir + "/labels.txt",
+                                     "--label-hold",
+                                     "3",
+                                     "--slides",
+                                     dir + "/one.jpg",
+                                     dir + "/two.jpg",
+                                     "--slide-interval",
+                                     "4",
+                                     "-o",
+                                     dir + "/out.mp2"};
+    // A size is for variable X-PAD only; short X-PAD refuses one.
+    if (std::string(c.xpad) != "short") args.insert(args.end(), {"--xpad-size", c.xpad_size});
+    const ToolRun run = run_build_stream(args);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const Received got = decode_with_library(read_file(dir + "/out.mp2"));
 
     ASSERT_EQ(got.labels.size(), kLabels.size()) << "one event 400 per label";
     for (size_t i = 0; i < kLabels.size(); ++i) {
-        const std::vector<uint8_t> want = c.charset_code == 0 ? ebu(kLabels[i])
-                                                              : std::vector<uint8_t>(kLabels[i].begin(), kLabels[i].end());
+        const std::vector<uint8_t> want = c.charset_code == 0
+                                              ? ebu(kLabels[i])
+                                              : std::vector<uint8_t>(kLabels[i].begin(), kLabels[i].end());
         EXPECT_EQ(got.labels[i].first, c.charset_code) << "label " << i;
         EXPECT_EQ(got.labels[i].second, want) << "label " << i;
     }

@@ -1,5 +1,6 @@
 #include "build_stream_tool.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#include <gtest/gtest.h>
 
 namespace korvane::test::build_stream {
 
@@ -40,7 +39,9 @@ void write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
     out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-void write_text(const std::string &path, const std::string &text) { write_file(path, {text.begin(), text.end()}); }
+void write_text(const std::string &path, const std::string &text) {
+    write_file(path, {text.begin(), text.end()});
+}
 
 std::vector<uint8_t> read_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -55,13 +56,16 @@ namespace {
 }
 }  // namespace
 
-ToolRun run_build_stream(const std::vector<std::string> &args) {
+ToolRun run_build_stream(const std::vector<std::string> &args, long file_size_limit) {
     ToolRun run;
 #ifdef KORVANE_TOOL
     static int counter = 0;
     const std::string err_path = scratch_dir("stderr") + "/err" + std::to_string(++counter) + ".txt";
     // A tool that never ends must not outlive the test (nor fill the disk).
     std::string cmd = "timeout 120 " + quote(KORVANE_TOOL) + " build-stream";
+    // ulimit -f counts blocks of 512 bytes in dash, of 1024 in bash: the
+    // limit is file_size_limit or half of it.
+    if (file_size_limit > 0) cmd = "ulimit -f " + std::to_string(file_size_limit / 1024) + " && " + cmd;
     for (const auto &a : args) cmd += " " + quote(a);
     const std::string out_path = err_path + ".out";
     cmd += " 2>" + quote(err_path) + " >" + quote(out_path);
@@ -72,6 +76,7 @@ ToolRun run_build_stream(const std::vector<std::string> &args) {
     run.out = read_file(out_path);
 #else
     (void)args;
+    (void)file_size_limit;
     ADD_FAILURE() << "built without the korvane tool";
 #endif
     return run;

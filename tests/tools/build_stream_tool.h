@@ -21,7 +21,9 @@ void write_text(const std::string &path, const std::string &text);
 std::vector<uint8_t> read_file(const std::string &path);
 
 // Runs `korvane build-stream <args>`; each argument is quoted for the shell.
-ToolRun run_build_stream(const std::vector<std::string> &args);
+// A file_size_limit in bytes (a multiple of 1024) caps every file the tool
+// writes, as a full disk would (at that size or half of it, by the shell).
+ToolRun run_build_stream(const std::vector<std::string> &args, long file_size_limit = 0);
 
 // Bytes that pass for a JPEG file (start of image, APP0, end of image) with
 // seeded pseudo-random content between.

@@ -1,7 +1,8 @@
 // Label and ContentName text: the three label character sets, the layout
 // hints, and no control character or invalid UTF-8 in any output.
-#include <fstream>
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
@@ -16,7 +17,9 @@ using namespace korvane::tool;
 
 using Bytes = std::vector<uint8_t>;
 
-std::optional<std::string> label(int charset, const Bytes &bytes) { return dab_label_text(charset, ByteSpan(bytes)); }
+std::optional<std::string> label(int charset, const Bytes &bytes) {
+    return dab_label_text(charset, ByteSpan(bytes));
+}
 
 TEST(DecodeCharset, LabelsInEveryCharacterSet) {
     struct Row {
@@ -29,8 +32,15 @@ TEST(DecodeCharset, LabelsInEveryCharacterSet) {
         {0, {'H', 'e', 'l', 'l', 'o'}, "Hello", "EBU Latin, ASCII range"},
         {0, {0x9B, 0x97, 0xE1, 0xF0, 0x80, 0x99, 0x82}, "çöÅãáüé", "EBU Latin letters the encoders send"},
         {0, {0x24, 0xAB, 0x5C, 0x7E}, "ł$ŮĽ", "EBU Latin rows that differ from ASCII"},
-        {0, {'A', 0x0A, 'B', 0x0B, 'C', 0x1F, 'D'}, "A B CD", "layout hints: line break, end of headline, word break"},
-        {0, {'A', 0x00, 'B'}, "A\xEF\xBF\xBD" "B", "EBU Latin 0x00 has no character"},
+        {0,
+         {'A', 0x0A, 'B', 0x0B, 'C', 0x1F, 'D'},
+         "A B CD",
+         "layout hints: line break, end of headline, word break"},
+        {0,
+         {'A', 0x00, 'B'},
+         "A\xEF\xBF\xBD"
+         "B",
+         "EBU Latin 0x00 has no character"},
         {6, {0x00, 'H', 0x00, 0xE9, 0x20, 0xAC}, "Hé€", "UCS-2 big-endian"},
         {6, {0xD8, 0x3D, 0xDE, 0x00}, "\xF0\x9F\x98\x80", "a UTF-16 surrogate pair"},
         {6, {0xD8, 0x3D, 0x00, 'x'}, "\xEF\xBF\xBDx", "a lone high surrogate"},
@@ -44,9 +54,20 @@ TEST(DecodeCharset, LabelsInEveryCharacterSet) {
         {15, {0xED, 0xA0, 0x80}, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "encoded surrogate"},
         {15, {0xF4, 0x90, 0x80, 0x80}, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "above U+10FFFF"},
         {15, {'a', 0xE2, 0x82}, "a\xEF\xBF\xBD", "a character cut at the end: one replacement"},
-        {15, {0xE2, 0x82, 'b'}, "\xEF\xBF\xBD" "b", "a cut character before ASCII"},
-        {15, {0x1B, '[', '2', 'J', 0x07}, "\xEF\xBF\xBD[2J\xEF\xBF\xBD", "ESC and BEL never reach the terminal"},
-        {15, {0xC2, 0x9B, '2', 'J', 0x7F}, "\xEF\xBF\xBD" "2J\xEF\xBF\xBD", "C1 CSI and DEL"},
+        {15,
+         {0xE2, 0x82, 'b'},
+         "\xEF\xBF\xBD"
+         "b",
+         "a cut character before ASCII"},
+        {15,
+         {0x1B, '[', '2', 'J', 0x07},
+         "\xEF\xBF\xBD[2J\xEF\xBF\xBD",
+         "ESC and BEL never reach the terminal"},
+        {15,
+         {0xC2, 0x9B, '2', 'J', 0x7F},
+         "\xEF\xBF\xBD"
+         "2J\xEF\xBF\xBD",
+         "C1 CSI and DEL"},
         {15, {0xFF, 0xFE}, "\xEF\xBF\xBD\xEF\xBF\xBD", "bytes never in UTF-8"},
         {1, {'a'}, nullptr, "charset 1: no conversion"},
         {3, {'a'}, nullptr, "charset 3"},
@@ -83,7 +104,8 @@ TEST(DecodeCharset, NoOutputCarriesAControlOrInvalidUtf8) {
     for (int charset : {0, 6, 15}) {
         for (int b = 0; b < 256; ++b) {
             const Bytes one = {static_cast<uint8_t>(b)};
-            expect_safe(*label(charset, one), "charset " + std::to_string(charset) + " byte " + std::to_string(b));
+            expect_safe(*label(charset, one),
+                        "charset " + std::to_string(charset) + " byte " + std::to_string(b));
             expect_safe(*label(charset, {0x00, static_cast<uint8_t>(b)}), "pair with " + std::to_string(b));
         }
         for (int n = 0; n < 3000; ++n) {
@@ -92,7 +114,8 @@ TEST(DecodeCharset, NoOutputCarriesAControlOrInvalidUtf8) {
             expect_safe(*label(charset, random), "random label in charset " + std::to_string(charset));
             Bytes name = random;
             if (!name.empty()) name[0] = static_cast<uint8_t>(std::array<int, 3>{0x00, 0x40, 0xF0}[n % 3]);
-            if (const auto text = mot_content_name_text(ByteSpan(name))) expect_safe(*text, "random ContentName");
+            if (const auto text = mot_content_name_text(ByteSpan(name)))
+                expect_safe(*text, "random ContentName");
         }
     }
 }
@@ -114,7 +137,8 @@ TEST(DecodeCharset, EbuLatinAgreesWithTheReferenceTable) {
         if (code_text == "none")
             utf8_append(expected, 0xFFFD);
         else
-            utf8_append(expected, static_cast<char32_t>(std::stoul(code_text.substr(2), nullptr, 16)));  // U+XXXX
+            utf8_append(expected,
+                        static_cast<char32_t>(std::stoul(code_text.substr(2), nullptr, 16)));  // U+XXXX
         EXPECT_EQ(*label(0, {byte}), expected) << "byte " << byte_text;
         ++rows;
     }
@@ -130,9 +154,15 @@ TEST(DecodeCharset, ContentNames) {
     static const Row rows[] = {
         {{0x00, 'c', 'o', 'v', 'e', 'r', '.', 'j', 'p', 'g'}, "cover.jpg", "EBU Latin, as the encoders send"},
         {{0x00, 0x9B, 'a'}, "ça", "EBU Latin letter"},
-        {{0x00, 'a', 0x0A, 'b'}, "a\xEF\xBF\xBD" "b", "no layout hints in a name"},
+        {{0x00, 'a', 0x0A, 'b'},
+         "a\xEF\xBF\xBD"
+         "b",
+         "no layout hints in a name"},
         {{0x40, 0xE9, 't', 0xE9}, "été", "ISO 8859-1"},
-        {{0x40, 'a', 0x85, 'b'}, "a\xEF\xBF\xBD" "b", "ISO 8859-1 C1 control"},
+        {{0x40, 'a', 0x85, 'b'},
+         "a\xEF\xBF\xBD"
+         "b",
+         "ISO 8859-1 C1 control"},
         {{0xF0, 0xC3, 0xA9}, "é", "UTF-8"},
         {{0xF0, 0xC3}, "\xEF\xBF\xBD", "UTF-8 cut"},
         {{0x0F, 'x'}, "x", "bits 3-0 are reserved"},
@@ -149,6 +179,31 @@ TEST(DecodeCharset, ContentNames) {
             EXPECT_EQ(*text, row.utf8) << row.note;
         }
     }
+}
+
+// Text for a terminal: what reorders or hides text is replaced, the rest
+// (joiners included) is kept as it is.
+TEST(DecodeCharset, TerminalTextReplacesWhatReordersOrHidesText) {
+    struct Row {
+        std::string in, out;
+        const char *note;
+    };
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    const Row rows[] = {
+        {"rtl\u202Egpj.exe", "rtl" + r + "gpj.exe", "right-to-left override"},
+        {"a\u202Ab\u202Bc\u202Cd\u202De", "a" + r + "b" + r + "c" + r + "d" + r + "e", "embeddings and pop"},
+        {"\u2066x\u2067y\u2068z\u2069", r + "x" + r + "y" + r + "z" + r, "isolates"},
+        {"a\u200Eb\u200Fc\u061Cd", "a" + r + "b" + r + "c" + r + "d", "directional marks"},
+        {"zero\u200Bwidth\uFEFF\u2060", "zero" + r + "width" + r + r, "invisible characters"},
+        {"line\u2028para\u2029", "line" + r + "para" + r, "line and paragraph separators"},
+        {"\u206Aa\u206F\uFFF9b\uFFFB", r + "a" + r + r + "b" + r,
+         "deprecated format characters, annotations"},
+        {"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645",
+         "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645", "zero-width non-joiner in Persian kept"},
+        {"\U0001F469\u200D\U0001F4BB", "\U0001F469\u200D\U0001F4BB", "zero-width joiner in an emoji kept"},
+        {"Caf\u00E9 \u00B7 \u65E5\u672C", "Caf\u00E9 \u00B7 \u65E5\u672C", "plain text unchanged"},
+    };
+    for (const Row &row : rows) EXPECT_EQ(terminal_text(row.in), row.out) << row.note;
 }
 
 }  // namespace

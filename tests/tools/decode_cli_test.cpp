@@ -1,18 +1,19 @@
 // korvane decode run as a user runs it: the reference streams give their
 // manifests, damaged input decodes the same, errors give one line and their
 // exit code, hostile ContentNames never write outside the folder.
-#include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <map>
-#include <nlohmann/json.hpp>
-#include <random>
 #include <poll.h>
-#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <set>
 
 #include "support/pad_stream.h"
 #include "support/streams.h"
@@ -39,11 +40,10 @@ protected:
 
     std::string write(const std::string &name, const Bytes &bytes) const {
         const std::string path = root_ + "/" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
-
 
     std::string root_;
 };
@@ -91,16 +91,30 @@ TEST_F(DecodeCli, ErrorsGiveOneLineAndTheirExitCode) {
         const char *note;
     };
     const Row rows[] = {
-        {{"decode", root_ + "/missing.mp2"}, "", 1,
-         "korvane: cannot open '" + root_ + "/missing.mp2': No such file or directory", "missing file"},
+        {{"decode", root_ + "/missing.mp2"},
+         "",
+         1,
+         "korvane: cannot open '" + root_ + "/missing.mp2': No such file or directory",
+         "missing file"},
         {{"decode", root_}, "", 1, "korvane: cannot read '" + root_ + "': Is a directory", "a folder"},
         {{"decode", text}, "", 3, "korvane: '" + text + "': not an MPEG Audio Layer II stream", "text"},
         {{"decode", empty}, "", 3, "not an MPEG Audio Layer II stream", "empty file"},
         {{"decode", late_path}, "", 3, "not an MPEG Audio Layer II stream", "first frame after 64 KiB"},
-        {{"decode", "-"}, text, 3, "korvane: standard input: not an MPEG Audio Layer II stream", "text piped in"},
-        {{"decode", "-o", root_ + "/file/sub", stream}, "", 4,
-         "korvane: cannot create output folder '" + root_ + "/file/sub'", "folder below a file"},
-        {{"decode", "-o", root_ + "/file", stream}, "", 4, "output folder '" + root_ + "/file'", "a file as folder"},
+        {{"decode", "-"},
+         text,
+         3,
+         "korvane: standard input: not an MPEG Audio Layer II stream",
+         "text piped in"},
+        {{"decode", "-o", root_ + "/file/sub", stream},
+         "",
+         4,
+         "korvane: cannot create output folder '" + root_ + "/file/sub'",
+         "folder below a file"},
+        {{"decode", "-o", root_ + "/file", stream},
+         "",
+         4,
+         "output folder '" + root_ + "/file'",
+         "a file as folder"},
         {{"decode", "--bogus", stream}, "", 2, "korvane: ", "unknown option"},
         {{"decode"}, "", 2, "FILE", "no input"},
         {{"decode", "--names", stream}, "", 2, "--names", "--names without -o"},
@@ -157,10 +171,11 @@ TEST_F(DecodeCli, ReferenceStreamsGiveTheirManifests) {
             EXPECT_EQ(got["charset"], want["charset"]);
             EXPECT_EQ(got["length"], want["length"]);
             EXPECT_EQ(got["frame"], want["first_complete_in_frame"]) << "label " << want["order"];
-            const uint64_t ms = got["frame"].get<uint64_t>() * frame_ms;
+            // Stamped with the end of the frame that completed the label.
+            const uint64_t ms = (got["frame"].get<uint64_t>() + 1) * frame_ms;
             char time[32];
-            std::snprintf(time, sizeof time, "00:%02u:%02u.%03u", unsigned(ms / 60000), unsigned(ms / 1000 % 60),
-                          unsigned(ms % 1000));
+            std::snprintf(time, sizeof time, "00:%02u:%02u.%03u", unsigned(ms / 60000),
+                          unsigned(ms / 1000 % 60), unsigned(ms % 1000));
             EXPECT_EQ(got["time"], time);
         }
 
@@ -211,7 +226,8 @@ TEST_F(DecodeCli, GarbageBetweenFramesAndATruncatedTailDecodeTheSame) {
     for (size_t i = 0; i < frames.size(); ++i) {
         const Bytes &f = frames[i];
         const bool last = i + 1 == frames.size();
-        damaged.insert(damaged.end(), f.begin(), last ? f.begin() + static_cast<long>(f.size() / 2) : f.end());
+        damaged.insert(damaged.end(), f.begin(),
+                       last ? f.begin() + static_cast<long>(f.size() / 2) : f.end());
         if (i % 97 != 5 || last) continue;
         Bytes g(1 + rng() % 700);
         for (auto &b : g) b = rng() % 3 == 0 ? 0xFF : static_cast<uint8_t>(rng());
@@ -239,7 +255,8 @@ TEST_F(DecodeCli, GarbageBetweenFramesAndATruncatedTailDecodeTheSame) {
         for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i], want_lines[i]) << "event " << i;
         const Json &summary = lines.back();
         EXPECT_EQ(summary["frames"], frames.size() - 1) << "the truncated frame is not handed on";
-        EXPECT_EQ(summary["skipped_bytes"], garbage_bytes + (frames.back().size() - frames.back().size() / 2));
+        EXPECT_EQ(summary["skipped_bytes"],
+                  garbage_bytes + (frames.back().size() - frames.back().size() / 2));
     }
 }
 
@@ -249,11 +266,13 @@ TEST_F(DecodeCli, TextOutputAndAClosedStandardOutput) {
     ASSERT_EQ(text.exit_code, 0) << text.err;
     const auto lines = split_lines(text.out);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "00:00:00.072  Écoute en direct : Hélène, Jürgen et Zoë à Ålesund, ça commence !");
-    EXPECT_EQ(lines[1], "00:00:04.392  slide  (not saved: no -o folder)  9216 bytes  0000.jpg");
+    // Frames 2 and 182, stamped with their ends.
+    EXPECT_EQ(lines[0], "00:00:00.096  Écoute en direct : Hélène, Jürgen et Zoë à Ålesund, ça commence !");
+    EXPECT_EQ(lines[1], "00:00:04.416  slide  (not saved: no -o folder)  9216 bytes  0000.jpg");
     const auto err = split_lines(text.err);
     ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err.back().rfind("korvane: 1873 frames (0 refused), 0 bytes skipped, 5 labels, 1 slides, ", 0), 0u)
+    EXPECT_EQ(err.back().rfind("korvane: 1873 frames (0 refused), 0 bytes skipped, 5 labels, 1 slides, ", 0),
+              0u)
         << err.back();
 
     ToolRunOptions closed;
@@ -273,8 +292,8 @@ TEST_F(DecodeCli, TextOutputAndAClosedStandardOutput) {
 TEST_F(DecodeCli, OutputFailingMidRunKeepsWhatWasDecoded) {
     const std::string demo = std::string(KORVANE_SOURCE_DIR) + "/examples/demo.mp2";
     // The demo's first label comes at frame 1, its first slide (4,781 bytes)
-    // at frame 93: a file size limit of 4 KiB lets the label through and
-    // stops the slide's file.
+    // at frame 122: a file size limit of 4 KiB lets the label through and
+    // stops the slide's file, and the two larger slides after it.
     ToolRunOptions limited;
     limited.file_size_limit = 4096;
     const std::string folder = root_ + "/slides";
@@ -284,11 +303,19 @@ TEST_F(DecodeCli, OutputFailingMidRunKeepsWhatWasDecoded) {
     ASSERT_GE(lines.size(), 2u) << r.out;
     EXPECT_EQ(lines.front()["event"], "label");
     EXPECT_EQ(lines.back()["event"], "summary");
-    EXPECT_EQ(lines.back()["labels"], events(lines, "label").size());
-    EXPECT_EQ(lines.back()["slides"], 0);
-    const auto err = split_lines(r.err);
-    ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err.back(), "korvane: cannot write slide '" + folder + "/0001-tid1.jpg': File too large");
+    EXPECT_EQ(lines.back()["labels"], 6) << "decoding went on after the failed slide";
+    EXPECT_EQ(lines.back()["slides"], 3);
+    EXPECT_EQ(lines.back()["slides_not_saved"], 3);
+    const auto errors = events(lines, "error");
+    ASSERT_EQ(errors.size(), 3u);
+    const std::string first = "cannot write slide '" + folder + "/0001-tid1.jpg': File too large";
+    EXPECT_EQ(errors[0]["message"], first);
+    std::vector<std::string> err;  // the tool's lines, not the library's banner
+    for (const std::string &line : split_lines(r.err))
+        if (line.rfind("korvane: ", 0) == 0) err.push_back(line);
+    ASSERT_EQ(err.size(), 3u) << r.err;
+    EXPECT_EQ(err.front(), "korvane: " + first);
+    EXPECT_TRUE(folder_entries(folder).empty()) << "no slide left half-written";
 
     ToolRunOptions full;
     full.stdout_path = "/dev/full";
@@ -369,8 +396,9 @@ Bytes name_field(uint8_t charset_byte, const std::string &name) {
 
 TEST_F(DecodeCli, HostileContentNamesNeverLeaveTheFolder) {
     const std::vector<std::string> names = {
-        "../../etc/x", "/abs", std::string(99, 'A'), "\x1b]0;owned\x07.jpg", "..", ".bashrc", "a/../../../b",
-        "dup.jpg", "dup.jpg", "sub/",
+        "../../etc/x", "/abs",    std::string(99, 'A'), "\x1b]0;owned\x07.jpg",
+        "..",          ".bashrc", "a/../../../b",       "dup.jpg",
+        "dup.jpg",     "sub/",
     };
     std::vector<PadItem> items;
     std::vector<Bytes> bodies;
@@ -416,7 +444,8 @@ TEST_F(DecodeCli, HostileContentNamesNeverLeaveTheFolder) {
             EXPECT_EQ(files[8], out_dir + "/dup-2.jpg") << "a taken name gets a counter";
             EXPECT_EQ(files[4], out_dir + "/0005-tid104.jpg") << "nothing usable left of '..'";
         } else if (std::string(pass) == "again") {
-            for (size_t i = 0; i < files.size(); ++i) EXPECT_NE(files[i], first_files[i]) << "never overwritten";
+            for (size_t i = 0; i < files.size(); ++i)
+                EXPECT_NE(files[i], first_files[i]) << "never overwritten";
         } else {
             EXPECT_EQ(files, first_files) << "--force replaces";
         }

@@ -1,5 +1,6 @@
 // Stream time, SHA-256 and the exact shape of the output records.
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include "tools/decode/events.h"
@@ -28,17 +29,24 @@ TEST(DecodeFormat, Sha256KnownDigests) {
         const char *note;
     };
     const Row rows[] = {
-        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", "empty (FIPS 180-4 examples)"},
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+         "empty (FIPS 180-4 examples)"},
         {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", "one block"},
         {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1", "448 bits: padding takes a block"},
-        {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318", "longest one-block"},
-        {std::string(56, 'a'), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a", "length spills"},
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1",
+         "448 bits: padding takes a block"},
+        {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318",
+         "longest one-block"},
+        {std::string(56, 'a'), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a",
+         "length spills"},
         {std::string(63, 'a'), "7d3e74a05d7db15bce4ad9ec0658ea98e3f06eeecf16b4c6fff2da457ddc2f34", "63"},
-        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb", "a whole block"},
+        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb",
+         "a whole block"},
         {std::string(65, 'a'), "635361c48bb9eab14198e76ea8ab7f1a41685d6ad62aa9146d301d4f17eb0ae0", "65"},
-        {std::string(120, 'a'), "2f3d335432c70b580af0e8e1b3674a7c020d683aa5f73aaaedfdc55af904c21c", "two blocks + spill"},
-        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0", "a million"},
+        {std::string(120, 'a'), "2f3d335432c70b580af0e8e1b3674a7c020d683aa5f73aaaedfdc55af904c21c",
+         "two blocks + spill"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0",
+         "a million"},
     };
     for (const Row &row : rows) {
         const std::vector<uint8_t> bytes(row.message.begin(), row.message.end());
@@ -53,8 +61,9 @@ TEST(DecodeFormat, JsonRecordsAsDocumented) {
     label.time_ms = 6000;
     label.charset = 15;
     label.bytes = {'H', 'e', 'l', 'l', 'o'};
-    EXPECT_EQ(label_json(label),
-              R"({"event":"label","frame":250,"time":"00:00:06.000","charset":15,"length":5,"hex":"48656c6c6f","text":"Hello"})");
+    EXPECT_EQ(
+        label_json(label),
+        R"({"event":"label","frame":250,"time":"00:00:06.000","charset":15,"length":5,"hex":"48656c6c6f","text":"Hello"})");
 
     SlideEvent slide;
     slide.frame = 1000;
@@ -71,9 +80,13 @@ TEST(DecodeFormat, JsonRecordsAsDocumented) {
                                      std::string(64, 'a') +
                                      R"(","width":320,"height":240,"file":"slides/0001-tid7.jpg"})");
 
-    DecodeSummary summary{2500, 0, 0, 3, 2, 0.0104};
-    EXPECT_EQ(summary_json(summary),
-              R"({"event":"summary","frames":2500,"refused":0,"skipped_bytes":0,"labels":3,"slides":2,"seconds":0.01})");
+    DecodeSummary summary{2500, 0, 0, 3, 2, 0.0104, 1, 2};
+    EXPECT_EQ(
+        summary_json(summary),
+        R"({"event":"summary","frames":2500,"refused":0,"skipped_bytes":0,"labels":3,"slides":2,"seconds":0.01,)"
+        R"("slides_not_saved":1,"services":2})");
+    EXPECT_EQ(error_json("cannot write slide 'a\"b'"),
+              R"({"event":"error","message":"cannot write slide 'a\"b'"})");
 }
 
 TEST(DecodeFormat, UnknownValuesAreNullAndTextIsSafe) {
@@ -113,16 +126,22 @@ TEST(DecodeFormat, JsonLineWritesWhatTheJsonLibraryWrites) {
         {"\b\t\n\f\r", "controls with a short escape"},
         {std::string("\x00\x01\x0b\x1b\x1f", 5), "other controls, NUL included"},
         {"\x7f", "DEL passes"},
-        {"B\xe2\x99\xad minor, 12 \xc2\xb0" "C, \xf0\x9f\x8e\xb5", "two-, three- and four-byte characters"},
+        {"B\xe2\x99\xad minor, 12 \xc2\xb0"
+         "C, \xf0\x9f\x8e\xb5",
+         "two-, three- and four-byte characters"},
         {"\xef\xbf\xbd\xf4\x8f\xbf\xbf", "U+FFFD and U+10FFFF"},
-        {"a\xff" "b", "a byte that starts nothing"},
+        {"a\xff"
+         "b",
+         "a byte that starts nothing"},
         {"\xc3", "a sequence cut at the end"},
         {"\xc3(", "a sequence cut in the middle"},
         {"\xc0\x80 \xe0\x80\x80", "overlong forms"},
         {"\xed\xa0\x80", "an encoded surrogate"},
         {"\xf4\x90\x80\x80 \xf5\x80\x80\x80", "beyond U+10FFFF"},
         {"\xe2\x99 \xf0\x9f\x8e", "three- and four-byte sequences cut short"},
-        {"slides/\xe9" "t\xe9.jpg", "a Latin-1 folder name"},
+        {"slides/\xe9"
+         "t\xe9.jpg",
+         "a Latin-1 folder name"},
     };
     for (const Row &row : rows) {
         nlohmann::ordered_json want;

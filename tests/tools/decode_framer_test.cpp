@@ -1,9 +1,10 @@
 // The MP2 framer: frames found whole, in order, through garbage, damage,
 // a truncated tail and any read size.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <gtest/gtest.h>
 #include <random>
 
 #include "support/frames.h"
@@ -136,7 +137,8 @@ TEST(DecodeFramer, CleanStreamAtAnyReadSize) {
         for (const size_t chunk : {size_t{1}, size_t{7}, size_t{383}, size_t{65536}}) {
             const Result r = run(s.bytes, chunk, 4096);
             EXPECT_EQ(r.status, FramerStatus::End);
-            EXPECT_TRUE(same_frames(r.frames, s.frames)) << shape.khz << " kHz " << shape.kbps << " kbit/s, reads of " << chunk;
+            EXPECT_TRUE(same_frames(r.frames, s.frames))
+                << shape.khz << " kHz " << shape.kbps << " kbit/s, reads of " << chunk;
             EXPECT_EQ(r.skipped, 0u);
             EXPECT_EQ(r.consumed, s.bytes.size());
         }
@@ -194,9 +196,9 @@ TEST(DecodeFramer, DropsADamagedHeaderAndATruncatedTail) {
 // header that changes, however slightly, is read afresh and still taken.
 TEST(DecodeFramer, HeaderChangesInStep) {
     struct Row {
-        size_t at;                   // frame index where the change starts
-        FrameShape after;            // shape of the frames from there on
-        uint8_t or1, or2;            // bits set in header bytes 1 and 2 from there on
+        size_t at;         // frame index where the change starts
+        FrameShape after;  // shape of the frames from there on
+        uint8_t or1, or2;  // bits set in header bytes 1 and 2 from there on
         const char *note;
     };
     static const Row rows[] = {
@@ -282,6 +284,161 @@ TEST(DecodeFramer, ReadErrorEndsAfterTheFramesBefore) {
     EXPECT_EQ(st, FramerStatus::ReadError);
     EXPECT_EQ(frames, 4u);
     EXPECT_EQ(framer.read_errno(), EIO);
+}
+
+// An ID3v2 tag of size bytes after its header (a cover picture inside),
+// with a footer when asked.
+Bytes id3v2_tag(size_t size, bool footer) {
+    Bytes tag = {'I',
+                 'D',
+                 '3',
+                 4,
+                 0,
+                 static_cast<uint8_t>(footer ? 0x10 : 0x00),
+                 static_cast<uint8_t>(size >> 21 & 0x7F),
+                 static_cast<uint8_t>(size >> 14 & 0x7F),
+                 static_cast<uint8_t>(size >> 7 & 0x7F),
+                 static_cast<uint8_t>(size & 0x7F)};
+    const Bytes body = garbage(size, 77);  // 0xFF bytes and false syncs galore
+    tag.insert(tag.end(), body.begin(), body.end());
+    if (footer) tag.insert(tag.end(), {'3', 'D', 'I', 4, 0, 0x10, tag[6], tag[7], tag[8], tag[9]});
+    return tag;
+}
+
+// An APE tag: header, items of item_bytes, footer.
+Bytes ape_tag(size_t item_bytes) {
+    const auto header = [item_bytes](bool is_header) {
+        const uint32_t size = static_cast<uint32_t>(item_bytes + 32);
+        const uint32_t flags = (uint32_t{1} << 31) | (is_header ? uint32_t{1} << 29 : 0);
+        Bytes h = {'A', 'P', 'E', 'T', 'A', 'G', 'E', 'X', 0xD0, 0x07, 0, 0};
+        for (const uint32_t v : {size, uint32_t{1}, flags})
+            for (int i = 0; i < 4; ++i) h.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        h.resize(32, 0);
+        return h;
+    };
+    Bytes tag = header(true);
+    const Bytes items = garbage(item_bytes, 78);
+    tag.insert(tag.end(), items.begin(), items.end());
+    const Bytes footer = header(false);
+    tag.insert(tag.end(), footer.begin(), footer.end());
+    return tag;
+}
+
+Bytes id3v1_tag() {
+    Bytes tag = {'T', 'A', 'G'};
+    tag.resize(128, 0xFF);
+    return tag;
+}
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes &p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// Tags of audio files are passed over by their sizes, wherever a frame could
+// begin: a cover picture larger than the first-frame window in front, a tag
+// between two joined files, APE and ID3v1 tags at the end.
+TEST(DecodeFramer, PassesOverAudioFileTags) {
+    const Stream a = make_stream(FrameShape{48, 128}, 12);
+    const Stream b = make_stream(FrameShape{48, 128}, 9);
+    std::vector<Bytes> both = a.frames;
+    both.insert(both.end(), b.frames.begin(), b.frames.end());
+    const Bytes big = id3v2_tag(100 * 1024, false);
+    const Bytes footed = id3v2_tag(3000, true);
+    const Bytes ape = ape_tag(700);
+    const Bytes v1 = id3v1_tag();
+    struct Row {
+        Bytes input;
+        std::vector<Bytes> frames;
+        uint64_t tag_bytes;
+        const char *note;
+    };
+    const Row rows[] = {
+        {joined({big, a.bytes}), a.frames, big.size(), "ID3v2 of 100 KiB in front"},
+        {joined({footed, a.bytes}), a.frames, footed.size(), "ID3v2 with a footer"},
+        {joined({footed, big, a.bytes}), a.frames, footed.size() + big.size(), "two ID3v2 tags"},
+        {joined({a.bytes, v1}), a.frames, v1.size(), "ID3v1 at the end"},
+        {joined({a.bytes, ape, v1}), a.frames, ape.size() + v1.size(), "APE and ID3v1 at the end"},
+        {joined({big, a.bytes, v1, footed, b.bytes, ape}), both,
+         big.size() + v1.size() + footed.size() + ape.size(), "two tagged files joined"},
+    };
+    for (const Row &row : rows) {
+        for (const size_t chunk : {size_t{333}, size_t{1} << 20}) {
+            size_t pos = 0;
+            Mp2Framer framer(
+                [&](uint8_t *buf, size_t n) -> long {
+                    const size_t take = std::min({n, chunk, row.input.size() - pos});
+                    std::memcpy(buf, row.input.data() + pos, take);
+                    pos += take;
+                    return static_cast<long>(take);
+                },
+                4096);
+            Result r;
+            take_frames(framer, r);
+            EXPECT_EQ(r.status, FramerStatus::End) << row.note;
+            EXPECT_TRUE(same_frames(r.frames, row.frames)) << row.note << ", reads of " << chunk;
+            EXPECT_EQ(framer.tag_bytes(), row.tag_bytes) << row.note;
+            EXPECT_EQ(r.skipped, row.tag_bytes) << row.note << ": nothing else skipped";
+        }
+        const Result whole = run_whole(row.input);
+        EXPECT_TRUE(same_frames(whole.frames, row.frames)) << row.note << ", whole";
+    }
+    // Bytes that merely begin like a tag are not one.
+    Bytes fake_v1 = joined({a.bytes, id3v1_tag(), Bytes(5, 0)});  // not the last 128 bytes
+    EXPECT_EQ(run(fake_v1, 4096).skipped, 133u);
+    EXPECT_EQ(audio_tag_length(ByteSpan(Bytes{'I', 'D', '3', 4, 0, 0, 0x80, 0, 0, 0})), 0u)
+        << "size byte >= 0x80";
+    EXPECT_EQ(audio_tag_length(ByteSpan(Bytes{'I', 'D', '3', 0xFF, 0, 0, 0, 0, 0, 0})), 0u) << "version 0xFF";
+}
+
+// Layer II at a rate DAB does not use is still no DAB stream, but the
+// framer tells which rate it saw.
+TEST(DecodeFramer, TellsTheRateOfLayerIIFramesDabDoesNotUse) {
+    struct Row {
+        uint8_t b1, b2;
+        size_t length;  // frame length without padding
+        int rate_hz;
+        const char *note;
+    };
+    static const Row rows[] = {
+        {0xFD, 0x80, 417, 44100, "MPEG-1 at 44.1 kHz, 128 kbit/s"},
+        {0xFD, 0x88, 576, 32000, "MPEG-1 at 32 kHz, 128 kbit/s"},
+        {0xF5, 0x80, 417, 22050, "MPEG-2 at 22.05 kHz, 64 kbit/s"},
+        {0xF5, 0x88, 576, 16000, "MPEG-2 at 16 kHz, 64 kbit/s"},
+        {0xE5, 0x80, 835, 11025, "MPEG 2.5 at 11.025 kHz, 64 kbit/s"},
+    };
+    for (const Row &row : rows) {
+        Bytes input;
+        for (int i = 0; i < 200; ++i) {
+            // Padded every other frame, as an encoder keeps the average rate.
+            const bool padded = i % 2 == 1;
+            Bytes f(row.length + (padded ? 1 : 0), 0x00);
+            f[0] = 0xFF;
+            f[1] = row.b1;
+            f[2] = static_cast<uint8_t>(row.b2 | (padded ? 0x02 : 0x00));
+            input.insert(input.end(), f.begin(), f.end());
+        }
+        for (const size_t chunk : {size_t{100}, size_t{1} << 20}) {
+            size_t pos = 0;
+            Mp2Framer framer([&](uint8_t *buf, size_t n) -> long {
+                const size_t take = std::min({n, chunk, input.size() - pos});
+                std::memcpy(buf, input.data() + pos, take);
+                pos += take;
+                return static_cast<long>(take);
+            });
+            Result r;
+            take_frames(framer, r);
+            EXPECT_EQ(r.status, FramerStatus::NotMp2) << row.note;
+            EXPECT_EQ(framer.foreign_rate_hz(), row.rate_hz) << row.note;
+        }
+    }
+    // One such header with nothing after it is no stream of any rate.
+    Bytes lone(70000, 'x');
+    lone[100] = 0xFF, lone[101] = 0xFD, lone[102] = 0x80;
+    Mp2Framer framer{ByteSpan(lone)};
+    EXPECT_EQ(framer.next(), FramerStatus::NotMp2);
+    EXPECT_EQ(framer.foreign_rate_hz(), 0);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "tools/decode/jpeg_size.h"
 #include "tools/decode/sha256.h"
 #include "tools/decode/stream_time.h"
-#include "tools/input/mapped_input.h"
 #include "tools/text/charset.h"
 
 namespace korvane::tool {
@@ -127,10 +126,9 @@ long read_fd(int fd, uint8_t *buf, size_t n) {
 DecodeLoopResult decode_input(const DecodeInput &input, DecodeSink &sink) {
     const auto started = std::chrono::steady_clock::now();
     const int fd = input.fd();
-    MappedInput mapped(fd, input.regular() && !input.from_stdin() ? static_cast<size_t>(input.size()) : 0);
-    Mp2Framer framer = !mapped.bytes().empty()
-                           ? Mp2Framer(mapped.bytes())
-                           : Mp2Framer([fd](uint8_t *buf, size_t n) { return read_fd(fd, buf, n); });
+    // Read in blocks, never mapped: a file that shrinks under the reader then
+    // ends the read instead of raising a signal.
+    Mp2Framer framer([fd](uint8_t *buf, size_t n) { return read_fd(fd, buf, n); }, size_t{256} << 10);
     LoopSession session(sink);
     g_loop = &session;
     bool library_started = false;

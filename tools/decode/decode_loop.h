@@ -69,7 +69,7 @@ struct DecodeLoopResult {
     uint64_t length_ms = 0;  // stream time at the end of the last frame
 };
 
-// Frames the input (mapped when it is a regular file, else read in blocks),
+// Frames the input (read in blocks),
 // decodes each frame's PAD with the library and reports to sink. One decode
 // at a time per process: the library's callbacks carry no context.
 DecodeLoopResult decode_input(const DecodeInput &input, DecodeSink &sink);

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "tools/text/charset.h"
 #include "tools/decode/json_line.h"
 #include "tools/decode/stream_time.h"
+#include "tools/text/charset.h"
 
 namespace korvane::tool {
 
@@ -60,13 +60,19 @@ std::string summary_json(const DecodeSummary &summary) {
     j["labels"] = summary.labels;
     j["slides"] = summary.slides;
     j["seconds"] = std::round(summary.seconds * 1000.0) / 1000.0;
+    j["slides_not_saved"] = summary.slides_not_saved;
+    j["services"] = summary.services;
     return dump(j);
+}
+
+std::string error_json(const std::string &message) {
+    return JsonLine().text("event", "error").text("message", message).finish();
 }
 
 std::string label_line(const LabelEvent &label) {
     std::string line = format_stream_time(label.time_ms) + "  ";
     if (const auto text = label_text(label))
-        line += *text;
+        line += terminal_text(*text);
     else
         line += "[charset " + std::to_string(label.charset) + "] " + hex_string(ByteSpan(label.bytes));
     return line;
@@ -74,20 +80,25 @@ std::string label_line(const LabelEvent &label) {
 
 std::string slide_line(const SlideEvent &slide) {
     std::string line = format_stream_time(slide.time_ms) + "  slide  ";
-    line += slide.file ? *slide.file : "(not saved: no -o folder)";
+    line += slide.file ? *slide.file : slide.save_failed ? "(not saved)" : "(not saved: no -o folder)";
     line += "  " + std::to_string(slide.size) + " bytes";
-    if (slide.content_name) line += "  " + *slide.content_name;
+    if (slide.content_name) line += "  " + terminal_text(*slide.content_name);
     return line;
 }
 
 std::string summary_line(const DecodeSummary &summary) {
     char text[256];
     std::snprintf(text, sizeof text,
-                  "%" PRIu64 " frames (%" PRIu64 " refused), %" PRIu64 " bytes skipped, %" PRIu64 " labels, %" PRIu64
-                  " slides, %.2f s",
+                  "%" PRIu64 " frames (%" PRIu64 " refused), %" PRIu64 " bytes skipped, %" PRIu64
+                  " labels, %" PRIu64 " slides, %.2f s",
                   summary.frames, summary.refused, summary.skipped_bytes, summary.labels, summary.slides,
                   summary.seconds);
-    return text;
+    std::string line = text;
+    if (summary.slides_not_saved > 0)
+        line += ", " + std::to_string(summary.slides_not_saved) + " slides not saved";
+    if (summary.services > 1)
+        line += ", " + std::to_string(summary.services) + " services (the sampling rate changed)";
+    return line;
 }
 
 }  // namespace korvane::tool

@@ -12,9 +12,11 @@
 
 namespace korvane::tool {
 
+// time_ms is the stream time at the end of the frame that completed the
+// event: when a listener had it (the first frame ends at 24 or 48 ms).
 struct LabelEvent {
     uint64_t frame = 0;    // index of the frame that completed it, from 0
-    uint64_t time_ms = 0;  // stream time of that frame
+    uint64_t time_ms = 0;  // stream time at the end of that frame
     int charset = 0;       // four-bit DAB character set code
     std::vector<uint8_t> bytes;
 };
@@ -25,9 +27,10 @@ struct SlideEvent {
     long transport_id = -1;                   // -1: no slot held the body
     std::optional<std::string> content_name;  // UTF-8; nothing when absent or not convertible
     uint64_t size = 0;
-    std::string sha256;                       // 64 hex digits
-    std::optional<int> width, height;         // when the body is a readable JPEG
-    std::optional<std::string> file;          // as written; nothing without an output folder
+    std::string sha256;                // 64 hex digits
+    std::optional<int> width, height;  // when the body is a readable JPEG
+    std::optional<std::string> file;   // as written; nothing without an output folder
+    bool save_failed = false;          // the output folder could not take it
 };
 
 struct DecodeSummary {
@@ -36,7 +39,9 @@ struct DecodeSummary {
     uint64_t skipped_bytes = 0;  // input bytes in no frame handed on
     uint64_t labels = 0;
     uint64_t slides = 0;
-    double seconds = 0;          // wall time
+    double seconds = 0;             // wall time
+    uint64_t slides_not_saved = 0;  // of the slides, those the output folder could not take
+    uint64_t services = 0;          // 1, and one more at each change of sampling rate
 };
 
 // {"event":"label","frame":..,"time":..,"charset":..,"length":..,"hex":..,"text":..}
@@ -45,9 +50,14 @@ std::string label_json(const LabelEvent &label);
 // {"event":"slide","frame":..,"time":..,"transport_id":..,"content_name":..,"size":..,
 //  "sha256":..,"width":..,"height":..,"file":..}; unknown values are null.
 std::string slide_json(const SlideEvent &slide);
-// {"event":"summary","frames":..,"refused":..,"skipped_bytes":..,"labels":..,"slides":..,"seconds":..}
+// {"event":"summary","frames":..,"refused":..,"skipped_bytes":..,"labels":..,"slides":..,
+//  "seconds":..,"slides_not_saved":..,"services":..}
 std::string summary_json(const DecodeSummary &summary);
+// {"event":"error","message":..}: the one-line reason also printed on standard error.
+std::string error_json(const std::string &message);
 
+// Text lines for a terminal: the broadcast text with the characters that
+// reorder or hide text replaced (terminal_text()).
 // "00:00:06.000  Hello"; a label in a character set without a conversion
 // shows its code and bytes: "[charset 3] 48656c6c6f".
 std::string label_line(const LabelEvent &label);

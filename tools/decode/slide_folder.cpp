@@ -1,11 +1,13 @@
 #include "tools/decode/slide_folder.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 #include "tools/text/slide_names.h"
 
@@ -48,42 +50,85 @@ bool SlideFolder::open(const std::string &path, bool force, std::string &error) 
     return true;
 }
 
-int SlideFolder::create(const std::string &name) {
-    // --force replaces what earlier runs left, never a slide of this run.
-    // An entry that cannot be removed (a folder) keeps its place; the
-    // caller then takes a numbered name.
-    if (force_ && written_.count(name) == 0) (void)::unlinkat(fd_, name.c_str(), 0);
-    const int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) written_.insert(name);
-    return fd;
-}
+namespace {
 
-bool SlideFolder::write(const std::string &name, ByteSpan body, std::string &path, std::string &error) {
-    std::string chosen = name;
-    int fd = create(chosen);
-    for (unsigned n = 2; fd < 0 && errno == EEXIST && n < kMaxCounter; ++n) {
-        chosen = numbered_slide_name(name, n);
-        fd = create(chosen);
-    }
-    path = join(path_, chosen);
-    if (fd < 0) {
-        error = "cannot write slide '" + path + "': " + std::strerror(errno);
-        return false;
-    }
+// Writes all of body to fd; false with errno set when it cannot.
+bool write_all(int fd, ByteSpan body) {
     size_t done = 0;
     while (done < body.size()) {
         const ssize_t n = ::write(fd, body.sub(done).data(), body.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            error = "cannot write slide '" + path + "': " + std::strerror(n < 0 ? errno : EIO);
-            ::close(fd);
+            if (n == 0) errno = EIO;
             return false;
         }
         done += static_cast<size_t>(n);
     }
-    if (::close(fd) != 0) {
-        error = "cannot write slide '" + path + "': " + std::strerror(errno);
+    return true;
+}
+
+}  // namespace
+
+int SlideFolder::create_temporary(std::string &name) {
+    for (unsigned n = 0; n < kMaxCounter; ++n) {
+        name = ".korvane-" + std::to_string(::getpid()) + "-" + std::to_string(++temp_counter_) + ".part";
+        const int fd =
+            ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool SlideFolder::place(const std::string &temp, const std::string &name) {
+    // --force replaces what earlier runs left, never a slide of this run.
+    // An entry that cannot be removed (a folder) keeps its place; the
+    // caller then takes a numbered name.
+    if (force_ && written_.count(name) == 0) (void)::unlinkat(fd_, name.c_str(), 0);
+    // Never over an existing entry (nor through a link there).
+    if (::renameat2(fd_, temp.c_str(), fd_, name.c_str(), RENAME_NOREPLACE) == 0) {
+        written_.insert(name);
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without RENAME_NOREPLACE: a hard link fails just as
+    // well on an existing name.
+    if (::linkat(fd_, temp.c_str(), fd_, name.c_str(), 0) != 0) return false;
+    (void)::unlinkat(fd_, temp.c_str(), 0);
+    written_.insert(name);
+    return true;
+}
+
+bool SlideFolder::write(const std::string &name, ByteSpan body, std::string &path, std::string &error) {
+    path = join(path_, name);
+    const auto fail = [&](int err) {
+        error = "cannot write slide '" + path + "': " + std::strerror(err);
         return false;
+    };
+    // Written whole under a temporary name, then renamed: a slide that
+    // does not fit (a full disk) leaves no part of itself behind.
+    std::string temp;
+    const int fd = create_temporary(temp);
+    if (fd < 0) return fail(errno);
+    const bool written = write_all(fd, body);
+    int err = errno;
+    const bool closed = ::close(fd) == 0;
+    if (written && !closed) err = errno;
+    if (!written || !closed) {
+        (void)::unlinkat(fd_, temp.c_str(), 0);
+        return fail(err);
+    }
+    std::string chosen = name;
+    bool placed = place(temp, chosen);
+    for (unsigned n = 2; !placed && errno == EEXIST && n < kMaxCounter; ++n) {
+        chosen = numbered_slide_name(name, n);
+        placed = place(temp, chosen);
+    }
+    err = errno;
+    path = join(path_, chosen);
+    if (!placed) {
+        (void)::unlinkat(fd_, temp.c_str(), 0);
+        return fail(err);
     }
     return true;
 }

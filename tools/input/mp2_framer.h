@@ -8,6 +8,12 @@
 // header the framer scans forward and trusts a candidate only when the
 // frame after it begins with a matching header, or when the input ends right
 // after it. A frame cut short by the end of the input is not delivered.
+//
+// Tags that files of MPEG audio carry are passed over where a frame could
+// begin: an ID3v2 tag by the size its header gives (a cover picture may make
+// it far larger than the first-frame window, which it does not count
+// against), an APE tag by the size in its header, and an ID3v1 tag as the
+// last 128 bytes of the input.
 #pragma once
 
 #include <cstddef>
@@ -30,11 +36,20 @@ struct Mp2Header {
 // Parses header bytes 0 to 2; false unless they start a frame as above.
 bool mp2_parse_header(ByteSpan bytes, Mp2Header &out);
 
+// The sampling rate in Hz of a Layer II header of any MPEG audio version
+// (MPEG-1, MPEG-2, MPEG 2.5), and the length of its frame in bytes (the
+// padding byte included); false when the bytes start no Layer II header.
+bool mp2_parse_any_layer2(ByteSpan bytes, int &rate_hz, size_t &length);
+
+// The length of an ID3v2 or APE tag whose header begins bytes (header,
+// footer and all), or 0 when none does.
+size_t audio_tag_length(ByteSpan bytes);
+
 enum class FramerStatus {
-    Frame,      // frame() holds a whole frame
-    End,        // the input has ended
-    NotMp2,     // no frame begins in the first kFirstFrameWindow bytes
-    ReadError   // reading failed; read_errno() tells why
+    Frame,     // frame() holds a whole frame
+    End,       // the input has ended
+    NotMp2,    // no frame begins in the first kFirstFrameWindow bytes
+    ReadError  // reading failed; read_errno() tells why
 };
 
 class Mp2Framer {
@@ -73,7 +88,12 @@ public:
     uint64_t frames() const { return frames_; }
     uint64_t skipped_bytes() const { return skipped_; }
     uint64_t bytes_consumed() const { return consumed_; }
+    // Of skipped_bytes(), the bytes of ID3 and APE tags.
+    uint64_t tag_bytes() const { return tag_bytes_; }
     int read_errno() const { return errno_; }
+    // Before the first frame: the sampling rate in Hz of Layer II frames
+    // at a rate DAB does not use (44.1 kHz, 32 kHz, ...) seen in step, or 0.
+    int foreign_rate_hz() const { return foreign_rate_hz_; }
 
 private:
     // The header bits that decide whether and how long a frame is: all but
@@ -115,6 +135,11 @@ private:
     }
     ByteSpan window(size_t length) const { return ByteSpan(base_, end_).sub(pos_, length); }
     void skip(size_t n);
+    // Skips a tag at pos_ when one begins there; true when it did.
+    bool skip_tag();
+    // Notes a Layer II frame at a rate DAB does not use at pos_, when the
+    // next header confirms it.
+    void note_foreign_rate();
     FramerStatus deliver(const Mp2Header &h);
     FramerStatus finish();
 
@@ -123,7 +148,7 @@ private:
     // read into it are ever looked at.
     std::unique_ptr<uint8_t[]> buffer_;
     size_t buffer_size_ = 0;
-    const uint8_t *base_ = nullptr; // buffer_ or the whole input
+    const uint8_t *base_ = nullptr;  // buffer_ or the whole input
     size_t pos_ = 0;
     size_t end_ = 0;
     bool input_ended_ = false;
@@ -137,6 +162,8 @@ private:
     uint64_t frames_ = 0;
     uint64_t skipped_ = 0;
     uint64_t consumed_ = 0;
+    uint64_t tag_bytes_ = 0;
+    int foreign_rate_hz_ = 0;
 };
 
 }  // namespace korvane::tool

@@ -16,14 +16,14 @@ constexpr bool is_control(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <
 // Appends one decoded character of a label, honouring the layout hints.
 void append_label_char(std::string &out, char32_t cp) {
     switch (cp) {
-    case 0x0A:  // preferred line break
-    case 0x0B:  // end of headline
-        out.push_back(' ');
-        return;
-    case 0x1F:  // preferred word break
-        return;
-    default:
-        utf8_append(out, is_control(cp) ? kReplacement : cp);
+        case 0x0A:  // preferred line break
+        case 0x0B:  // end of headline
+            out.push_back(' ');
+            return;
+        case 0x1F:  // preferred word break
+            return;
+        default:
+            utf8_append(out, is_control(cp) ? kReplacement : cp);
     }
 }
 
@@ -71,6 +71,19 @@ void decode_ucs2(ByteSpan bytes, Sink sink) {
 }
 
 }  // namespace
+
+bool is_hiding_char(char32_t cp) {
+    return cp == 0x061C || cp == 0x180E || cp == 0x200B || cp == 0x200E || cp == 0x200F ||
+           (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2064) ||
+           (cp >= 0x2066 && cp <= 0x206F) || cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB);
+}
+
+std::string terminal_text(const std::string &utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    utf8_decode(utf8_bytes(utf8), [&out](char32_t cp, bool) { utf8_append(out, is_hiding_char(cp) ? kReplacement : cp); });
+    return out;
+}
 
 std::optional<std::string> dab_label_text(int charset, ByteSpan bytes) {
     std::string out;

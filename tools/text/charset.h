@@ -36,4 +36,18 @@ std::optional<std::string> mot_content_name_text(ByteSpan field);
 // The character set code of a ContentName field.
 inline int mot_content_name_charset(ByteSpan field) { return field.at(0) >> 4; }
 
+// Whether cp reorders or hides text on a display: the bidirectional marks,
+// embeddings, overrides and isolates (U+061C, U+200E, U+200F, U+202A-U+202E,
+// U+2066-U+2069), invisible separators and spaces (U+180E, U+200B, U+2028,
+// U+2029, U+2060-U+2064, U+206A-U+206F, U+FEFF) and the interlinear
+// annotation marks (U+FFF9-U+FFFB). The joiners U+200C and U+200D are kept:
+// Persian, Indic scripts and emoji need them.
+bool is_hiding_char(char32_t cp);
+
+// Valid UTF-8 text for a terminal: every character is_hiding_char() holds is
+// replaced by U+FFFD, as control characters are, so that a label or
+// ContentName cannot make what is shown differ from what was sent
+// ("rtl\u202Egpj.exe"). JSON output keeps them, escaped by JSON's rules.
+std::string terminal_text(const std::string &utf8);
+
 }  // namespace korvane::tool
