@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/utf8_sequence.h"
+
 namespace korvane {
 
 namespace {
@@ -11,38 +13,12 @@ constexpr uint8_t kCommandDlPlus = 0x2;  // EN 300 401, 7.4.5.2
 constexpr uint8_t kCidTags = 0x0;        // TS 102 980, 7.2
 constexpr size_t kTagBytes = 3;
 
-// Bytes of the character that starts at label[i] (at least 1, at most what
-// is left). UTF-8: a lead byte with its continuation bytes as the ranges of
-// well-formed sequences allow (Unicode, table 3-7); anything else is one
-// byte.
-size_t utf8_step(ByteView label, size_t i) {
-    const uint8_t b0 = label.at(i);
-    size_t extra = 0;
-    uint8_t low = 0x80, high = 0xBF;  // range of the second byte
-    if (b0 < 0x80) return 1;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        extra = 1;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        extra = 2;
-        if (b0 == 0xE0) low = 0xA0;
-        if (b0 == 0xED) high = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        extra = 3;
-        if (b0 == 0xF0) low = 0x90;
-        if (b0 == 0xF4) high = 0x8F;
-    } else {
-        return 1;
-    }
-    if (!label.contains(i + 1, extra)) return 1;
-    const uint8_t b1 = label.at(i + 1);
-    if (b1 < low || b1 > high) return 1;
-    for (size_t k = 2; k <= extra; ++k)
-        if ((label.at(i + k) & 0xC0) != 0x80) return 1;
-    return extra + 1;
-}
-
 size_t char_step(ByteView label, size_t i, int charset) {
-    if (charset == 15) return utf8_step(label, i);
+    if (charset == 15) {
+        // A byte of no valid sequence counts as one character.
+        const size_t n = utf8_sequence_length(label, i);
+        return n != 0 ? n : 1;
+    }
     if (charset == 6) return 2;
     return 1;
 }
