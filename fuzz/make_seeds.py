@@ -323,6 +323,57 @@ def seeds_mot():
     yield 'alloc-failure-7', b'\x07' + b''.join(recs)
 
 
+def dlplus_segment(toggle, first, last, link, segnum, field):
+    """DL Plus command segment (EN 300 401, 7.4.5.2, command 0010) with its CRC."""
+    b0 = (toggle << 7) | (first << 6) | (last << 5) | 0x12
+    return with_crc(bytes([b0, (link << 7) | (segnum << 4) | (len(field) - 1)]) + bytes(field))
+
+
+def extras_dlplus(charset, toggle, label, records):
+    out = bytes([0, (toggle << 7) | charset, len(label)]) + label
+    for r in records:
+        out += bytes([r]) if isinstance(r, int) else bytes([len(r)]) + r
+    return out
+
+
+def seeds_extras():
+    """Inputs of the "extras" harness: DL Plus commands and MOT parameters."""
+    now_playing = b'Now playing: Feeling Good by Nina Simone'
+    tags = bytes([0x0D, 1, 13, 11, 4, 29, 10])
+    yield 'dlplus-title-artist', extras_dlplus(0, 1, now_playing, [dlplus_segment(0, 1, 1, 1, 0, tags)])
+    reference = bytes([0x72, 0x06, 0x05, 0x01, 0x16, 0x11, 0x04, 0x2D, 0x0C, 0xFF, 0xC7])
+    yield 'dlplus-reference-vector', extras_dlplus(0, 0, b'x' * 60, [reference])
+    utf8 = 'Caf\u00e9 \u00b7 \u00c9t\u00e9 by Zo\u00eb'.encode('utf-8')
+    four = bytes([0x03, 1, 0, 3, 2, 7, 2, 4, 14, 2, 10, 5, 0])
+    yield 'dlplus-utf8-three-segments', extras_dlplus(15, 0, utf8, [
+        dlplus_segment(1, 1, 0, 0, 0, four[:5]), dlplus_segment(1, 0, 0, 0, 1, four[5:9]),
+        dlplus_segment(1, 0, 1, 0, 2, four[9:] + b'\xee\xee')])
+    ucs2 = 'Title by Artist'.encode('utf-16-be')
+    yield 'dlplus-ucs2', extras_dlplus(6, 0, ucs2, [dlplus_segment(0, 1, 1, 0, 0, bytes([0x01, 1, 0, 4, 4, 9, 5]))])
+    # A command for the next label waits for it; a clear display; the same again.
+    yield 'dlplus-link-waits-then-clear', extras_dlplus(0, 0, now_playing, [
+        dlplus_segment(0, 1, 1, 1, 0, tags), 255, 0, dlplus_segment(1, 1, 1, 1, 0, tags), 255, 255])
+    # Markers past the label, a delete object, DUMMY and NT larger than the field.
+    yield 'dlplus-bad-markers', extras_dlplus(0, 0, b'A B', [
+        dlplus_segment(0, 1, 1, 0, 0, bytes([0x03, 1, 0, 9, 4, 1, 0, 0, 0, 0, 2, 100, 100])),
+        dlplus_segment(1, 1, 1, 0, 0, bytes([0x03, 1, 0, 0]))])
+
+    def extras_mot(ext, loose=False):
+        return bytes([1 | (2 if loose else 0)]) + ext
+
+    url = b'https://public.example.com/weather/forecast?region=alps&days=3' + b'/seg000' * 14
+    yield 'mot-categorised', extras_mot(TRIGGER_NOW + param(12, b'\x00' + b'0000.jpg') + param(0x25, b'\x03\x01') +
+                                        bytes([0xA6]) + b'Jazz' + param(0x27, url) +
+                                        param(0x28, b'https://public.example.com/img/sport.png'))
+    yield 'mot-times', extras_mot(param(5, bytes([0xBB, 0x66, 0xCB, 0x22, 0xE3, 0x15])) +
+                                  param(4, bytes([0xBB, 0x66, 0xC3, 0x22])) + param(4, bytes([0xBB, 0x66, 0xC6, 0x00])) +
+                                  param(5, bytes([0xBB, 0x66, 0xCB, 0x22])))
+    yield 'mot-long-texts', extras_mot(param(0x26, b'\xc3' + 'M\u00e9t\u00e9o'.encode('utf-8') * 30) +
+                                       param(0x27, b'u' * 600) + param(0x28, b'\xff' * 200))
+    yield 'mot-name-without-charset', extras_mot(param(12, b'0000.jpg') + param(0x25, b'\x07'), loose=True)
+    yield 'mot-parameter-past-end', extras_mot(param(0x26, b'Jazz') + bytes([0xE7, 0x81]))
+
+
 def regress_frames():
     """Inputs that once broke the decoder (tests/regress/frames/)."""
     s80 = Shape(48, 80)
@@ -335,7 +386,8 @@ def regress_frames():
 
 
 def main():
-    for target, seeds in (('frames', seeds_frames), ('datagroups', seeds_datagroups), ('mot', seeds_mot)):
+    for target, seeds in (('frames', seeds_frames), ('datagroups', seeds_datagroups), ('mot', seeds_mot),
+                          ('extras', seeds_extras)):
         folder = os.path.join(HERE, 'corpus', target)
         os.makedirs(folder, exist_ok=True)
         for old in os.listdir(folder):
