@@ -78,3 +78,8 @@ extern "C" void korvane_decoder_reset(korvane_decoder *d) {
 extern "C" const audio_property_t *korvane_decoder_property(const korvane_decoder *d) {
     return d == nullptr ? nullptr : d->records.property;
 }
+
+extern "C" void korvane_decoder_set_options(korvane_decoder *d, uint32_t flags) {
+    if (d == nullptr) return;
+    d->options.flags = flags & KORVANE_LOOSE_CONTINUATION;
+}
