@@ -14,8 +14,10 @@
 #include "korvane.h"
 #include "tools/text/charset.h"
 #include "tools/cli/commands.h"
+#include "tools/decode/event_records.h"
 #include "tools/decode/events.h"
 #include "tools/decode/jpeg_size.h"
+#include "tools/decode/png_size.h"
 #include "tools/decode/sha256.h"
 #include "tools/decode/slide_folder.h"
 #include "tools/decode/stream_time.h"
@@ -41,6 +43,7 @@ struct DecodeOptions {
     bool names = false;
     bool force = false;
     bool json = false;
+    bool loose = false;
 };
 
 void print_error(const std::string &message) { std::fprintf(stderr, "korvane: %s\n", message.c_str()); }
@@ -135,17 +138,17 @@ public:
         time_ms_ = time_ms;
     }
 
-    void on_event(int event, int arg2, int length, const uint8_t *data) {
-        if (stopped()) return;
-        if (length < 0) length = 0;
-        if (event == RESPONSE_DLS) {
-            // The label lies in dls_buf, of which at most all is read.
-            const size_t bound = data == dls_buf ? sizeof dls_buf : static_cast<size_t>(length);
-            const size_t n = static_cast<size_t>(length) < bound ? static_cast<size_t>(length) : bound;
-            on_label(arg2, ByteSpan(data, n));
-        } else if (event == RESPONSE_MOT_OBJECT) {
-            on_slide(ByteSpan(data, static_cast<size_t>(length)));
-        }
+    // The decoder's events (korvane_events), the session as user.
+    static korvane_events events() {
+        korvane_events e{};
+        e.size = sizeof e;
+        e.label = [](void *user, const korvane_label *l) { static_cast<DecodeSession *>(user)->on_label(*l); };
+        e.slide = [](void *user, const korvane_slide *s) { static_cast<DecodeSession *>(user)->on_slide(*s); };
+        e.dlplus = [](void *user, const korvane_label *l, const korvane_dlplus *t) {
+            static_cast<DecodeSession *>(user)->on_dlplus(*l, *t);
+        };
+        e.label_clear = [](void *user) { static_cast<DecodeSession *>(user)->on_clear(); };
+        return e;
     }
 
     // Standard output went away or failed, or a slide could not be written.
@@ -155,39 +158,45 @@ public:
     uint64_t slides() const { return slides_; }
 
 private:
-    void on_label(int charset, ByteSpan bytes) {
-        LabelEvent label;
-        label.frame = frame_;
-        label.time_ms = time_ms_;
-        label.charset = charset;
-        label.bytes.assign(bytes.data(), bytes.data() + bytes.size());
+    void on_label(const korvane_label &record) {
+        if (stopped()) return;
         ++labels_;
+        label_shown_ = true;
+        const LabelEvent label = label_event(record, frame_, time_ms_);
         emit(options_.json ? label_json(label) : label_line(label));
     }
 
-    void on_slide(ByteSpan body) {
-        SlideEvent slide;
-        slide.frame = frame_;
-        slide.time_ms = time_ms_;
+    void on_dlplus(const korvane_label &label, const korvane_dlplus &tags) {
+        if (stopped()) return;
+        const DlPlusEvent e = dlplus_event(label, tags, frame_, time_ms_);
+        emit(options_.json ? dlplus_json(e) : dlplus_line(e));
+    }
+
+    // A clear display is shown when it clears a label: encoders send one
+    // before their first label too, when nothing is on display.
+    void on_clear() {
+        if (stopped() || !label_shown_) return;
+        label_shown_ = false;
+        const ClearEvent e{frame_, time_ms_};
+        emit(options_.json ? clear_json(e) : clear_line(e));
+    }
+
+    void on_slide(const korvane_slide &record) {
+        if (stopped()) return;
+        const ByteSpan body(record.body, record.body_length);
+        SlideEvent slide = slide_event(record, frame_, time_ms_);
         slide.size = body.size();
-        // The slot that delivered the body holds its transport id and
-        // ContentName.
-        for (const mot_object_t &slot : mot_object_mngr_list) {
-            if (slot.body == nullptr || slot.body != body.data()) continue;
-            slide.transport_id = slot.transport_id;
-            const ByteSpan name(slot.content_name, sizeof slot.content_name);
-            if (name.at(1) != 0) slide.content_name = mot_content_name_text(name);
-            break;
-        }
         if (folder_.is_open()) {
             std::string file = options_.names && slide.content_name ? safe_slide_name(*slide.content_name) : "";
             if (file.empty()) file = default_slide_name(slides_ + 1, slide.transport_id);
+            file = with_format_extension(file, record.format);
             std::string path;
             if (!folder_.write(file, body, path, error_)) return;
             slide.file = path;
         }
         slide.sha256 = sha256_hex(body);
-        if (const auto pixels = jpeg_.size(body)) {
+        const auto pixels = record.format == KORVANE_FORMAT_PNG ? png_pixel_size(body) : jpeg_.size(body);
+        if (pixels) {
             slide.width = pixels->width;
             slide.height = pixels->height;
         }
@@ -209,16 +218,9 @@ private:
     uint64_t time_ms_ = 0;
     uint64_t labels_ = 0;
     uint64_t slides_ = 0;
+    bool label_shown_ = false;  // a label is on display: no clear display since
     std::string error_;
 };
-
-// The library's callbacks carry no context: the session of the run.
-DecodeSession *g_session = nullptr;
-
-int on_library_event(int event, int, int arg2, int length, uint8_t *data) {
-    if (g_session != nullptr) g_session->on_event(event, arg2, length, data);
-    return 0;
-}
 
 long read_fd(int fd, uint8_t *buf, size_t n) {
     for (;;) {
@@ -273,31 +275,36 @@ int run_decode(const DecodeOptions &options) {
                            ? Mp2Framer(mapped.bytes())
                            : Mp2Framer([fd](uint8_t *buf, size_t n) { return read_fd(fd, buf, n); });
 
-    g_session = &session;
+    // A decoder of its own, reporting through its events (labels, DL Plus,
+    // clear display and every slideshow image).
+    const korvane_events events = DecodeSession::events();
+    korvane_decoder *decoder = nullptr;
     bool library_started = false;
     uint64_t refused = 0;
     uint64_t time_ms = 0;
     FramerStatus status;
     while ((status = framer.next()) == FramerStatus::Frame) {
         if (!library_started) {
-            audio_pad_init(on_library_event);
-            mot_decoder_init(on_library_event);
+            decoder = korvane_decoder_new(&events, &session);
+            if (decoder == nullptr) {
+                print_error("out of memory");
+                if (!from_stdin) ::close(fd);
+                return kExitInput;
+            }
+            if (options.loose) korvane_decoder_set_options(decoder, KORVANE_LOOSE_CONTINUATION);
             library_started = true;
         }
         session.at_frame(framer.frames() - 1, time_ms);
-        audio_gethering_pad(framer.frame().data());
-        if (audio_property.frame_length == 0 || audio_property.fpad_type != 0) ++refused;
+        korvane_decoder_feed_frame(decoder, framer.frame().data(), framer.frame().size());
+        const audio_property_t &property = *korvane_decoder_property(decoder);
+        if (property.frame_length == 0 || property.fpad_type != 0) ++refused;
         time_ms += frame_duration_ms(framer.header().khz);
         if (session.stopped()) break;
         if ((framer.frames() & 63) == 0)
             progress.update(framer.bytes_consumed(), framer.frames(), session.labels(), session.slides());
     }
     progress.erase();
-    if (library_started) {
-        audio_pad_exit();
-        mot_decoder_exit();
-    }
-    g_session = nullptr;
+    korvane_decoder_free(decoder);
     const int read_errno = framer.read_errno();
     if (!from_stdin) ::close(fd);
 
@@ -350,7 +357,11 @@ CommandRunner add_decode_command(CLI::App &app) {
     cmd->add_flag("--names", options->names, "Name slide files after their ContentName, made safe")->needs(output);
     cmd->add_flag("--force", options->force, "Replace existing slide files instead of adding a counter")
         ->needs(output);
-    cmd->add_flag("--json", options->json, "Print JSON Lines: one object per label and slide, then a summary");
+    cmd->add_flag("--json", options->json,
+                  "Print JSON Lines: one object per label, DL Plus tags, clear display and slide, then a summary");
+    cmd->add_flag("--loose", options->loose,
+                  "Tolerate encoders that do not follow EN 300 401 to the letter (CI-less X-PAD across frames "
+                  "without X-PAD, an interrupted length indicator, a ContentName without its character set byte)");
     cmd->footer("Exit codes: 0 done, 1 input missing or unreadable, 2 bad option, 3 not an MPEG Audio Layer II "
                 "stream, 4 output folder, slide file or standard output not writable.");
     return [options] { return run_decode(*options); };
