@@ -234,6 +234,13 @@ def seeds_frames():
     yield 'refused-headers', bytes([0x80, 0xFF, 0xFD, 0x04, 0x8F, 0xFF, 0xFD, 0xF4, 0x95, 0xFF, 0xFD, 0x00])
     big = Shape(48, 384)
     yield 'largest-frame', harness_frames(big, [variable_frame(big, [(2, label)])])
+    # A label, its DL Plus command (TS 102 980), a clear display, the label again.
+    tagged = dl_segment(1, 1, 1, 15, b'Song by Artist')
+    tags = dlplus_segment(0, 1, 1, 1, 0, bytes([0x0D, 1, 0, 3, 4, 8, 5]))
+    yield 'label-dlplus-clear', harness_frames(s80, [variable_frame(s80, [(2, tagged)]),
+                                                     variable_frame(s80, [(2, tags)]),
+                                                     variable_frame(s80, [(2, dl_command(1, 1))]),
+                                                     variable_frame(s80, [(2, tagged)])])
     # The start of the demo stream that `korvane build-stream` made: labels,
     # a clear display command and the first slide in CI-less continuations.
     demo = os.path.join(HERE, '..', 'examples', 'demo.mp2')
@@ -319,6 +326,16 @@ def seeds_mot():
     yield 'other-types', b'\x00' + mot_record(5, 1, 0, 1, b'\x01\x02') + mot_record(0, 1, 0, 1, b'\x01')
     not_jfif = mot_record(3, 1, 0, 17, mot_header(len(body), [], 2, 3))
     yield 'not-jfif', b'\x00' + b''.join([not_jfif] + object_records(17, body)[1:])
+    # Slideshow parameters (TS 101 499, 6.2), a PNG, and a header update by ContentName.
+    png = b'\x89PNG\r\n\x1a\n' + jpeg_body(200, 9)[8:]
+    slideshow = [param(5, bytes([0xBB, 0x66, 0xCB, 0x22, 0xE3, 0x15])), param(12, b'\x00sport.png'),
+                 param(4, bytes([0xBB, 0x66, 0xC3, 0x22])), param(0x25, b'\x09\x01'),
+                 param(0x26, 'M\u00e9t\u00e9o'.encode('utf-8')), param(0x27, b'https://example.com/' + b'u' * 600),
+                 param(0x28, b'\xff\xfe')]
+    held_png = [mot_record(3, 1, 0, 18, mot_header(len(png), slideshow, 2, 3))] + object_records(18, png)[1:]
+    png_update = mot_record(3, 1, 0, 19, mot_header(0, [TRIGGER_NOW, param(12, b'\x00sport.png'),
+                                                        param(0x25, b'\x04\x02')], content_type=5, subtype=0))
+    yield 'slideshow-parameters', b'\x00' + b''.join(held_png + [png_update])
     yield 'alloc-failure-3', b'\x03' + b''.join(recs)
     yield 'alloc-failure-7', b'\x07' + b''.join(recs)
 

@@ -164,3 +164,39 @@ TEST(FuzzInputs, ExtrasSeedsReachTheReaders) {
 
 }  // namespace
 }  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// The seeds for the events reach them: DL Plus and clear display through
+// frames, a PNG with slideshow parameters and its header update through MOT.
+TEST(FuzzInputs, EventSeedsReachTheEvents) {
+    struct Case {
+        const char *target;
+        const char *input;
+        uint32_t labels, label_events, dlplus, clears, objects, slides;
+    };
+    static const Case cases[] = {
+        // The label after the clear goes to the label event again, not to 400.
+        {"frames", "label-dlplus-clear", 1, 2, 1, 1, 0, 0},
+        // Reported on arrival and again after the update; 402 takes no PNG.
+        {"mot", "slideshow-parameters", 0, 0, 0, 0, 0, 2},
+    };
+    for (const Case &c : cases) {
+        const auto bytes = read_file(std::string(KORVANE_SOURCE_DIR) + "/fuzz/corpus/" + c.target + "/" + c.input);
+        ASSERT_FALSE(bytes.empty()) << c.input;
+        fuzz::deliveries() = fuzz::Deliveries{};
+        if (std::string(c.target) == "frames") fuzz::run_frames(bytes.data(), bytes.size());
+        if (std::string(c.target) == "mot") fuzz::run_mot(bytes.data(), bytes.size());
+        const fuzz::Deliveries &d = fuzz::deliveries();
+        EXPECT_EQ(d.labels, c.labels) << c.input;
+        EXPECT_EQ(d.label_events, c.label_events) << c.input;
+        EXPECT_EQ(d.dlplus, c.dlplus) << c.input;
+        EXPECT_EQ(d.clears, c.clears) << c.input;
+        EXPECT_EQ(d.objects, c.objects) << c.input;
+        EXPECT_EQ(d.slides, c.slides) << c.input;
+    }
+}
+
+}  // namespace
+}  // namespace korvane::test
