@@ -51,7 +51,7 @@ struct korvane_decoder {
     korvane_events events{};  // the host's record, members beyond its size zero
     void *user = nullptr;
     korvane_options_t options;
-    ext_state_t ext;  // DL Plus, clear display, slide parameters, loose reading
+    ext_state_t ext;      // DL Plus, clear display, slide parameters, loose reading
     int event_depth = 0;  // events running now; the decoder may not be freed then
 };
 

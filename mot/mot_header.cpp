@@ -156,7 +156,8 @@ void mot_decode_header(korvane_decoder &d, ByteView header, int transport_id) {
     const ByteView extension = header.sub(kMotCoreBytes, core.header_size - kMotCoreBytes);
     mot_parse_extension(*slot, name_length, extension);
     // The slideshow parameters for the events (TS 101 499, 6.2).
-    const korvane::MotSlideParams params = korvane::mot_read_slide_params(extension, korvane_loose(d.options.flags));
+    const korvane::MotSlideParams params =
+        korvane::mot_read_slide_params(extension, korvane_loose(d.options.flags));
     if (mot_get_content_type(&core) == MOT_CONTENT_HEADER_UPDATE)
         mot_apply_update(d, params);
     else

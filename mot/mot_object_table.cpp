@@ -50,7 +50,8 @@ void mot_emit_slide(korvane_decoder &d, const mot_object_t &slot, size_t index) 
         slide.content_name_charset = p.content_name_charset;
         slide.content_name_charset_byte = p.content_name_charset_byte ? 1u : 0u;
     }
-    slide.format = static_cast<uint32_t>(korvane::mot_image_format(korvane::ByteView(slot.body, slot.body_length)));
+    slide.format =
+        static_cast<uint32_t>(korvane::mot_image_format(korvane::ByteView(slot.body, slot.body_length)));
     slide.trigger = static_cast<uint32_t>(p.trigger.kind);
     slide.trigger_time_ms = p.trigger.unix_ms;
     slide.expire = static_cast<uint32_t>(p.expire.kind);

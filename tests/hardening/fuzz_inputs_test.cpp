@@ -146,9 +146,9 @@ TEST(FuzzInputs, ExtrasSeedsReachTheReaders) {
     static const Case cases[] = {
         {"dlplus-title-artist", 1, 0},
         {"dlplus-reference-vector", 1, 0},
-        {"dlplus-utf8-three-segments", 1, 0},        // joined over three segments
+        {"dlplus-utf8-three-segments", 1, 0},  // joined over three segments
         {"dlplus-ucs2", 1, 0},
-        {"dlplus-link-waits-then-clear", 2, 0},      // waits for its label, again after the clear
+        {"dlplus-link-waits-then-clear", 2, 0},  // waits for its label, again after the clear
         {"dlplus-bad-markers", 2, 0},
         {"mot-categorised", 0, 3},
         {"mot-long-texts", 0, 3},
@@ -183,7 +183,8 @@ TEST(FuzzInputs, EventSeedsReachTheEvents) {
         {"mot", "slideshow-parameters", 0, 0, 0, 0, 0, 2},
     };
     for (const Case &c : cases) {
-        const auto bytes = read_file(std::string(KORVANE_SOURCE_DIR) + "/fuzz/corpus/" + c.target + "/" + c.input);
+        const auto bytes =
+            read_file(std::string(KORVANE_SOURCE_DIR) + "/fuzz/corpus/" + c.target + "/" + c.input);
         ASSERT_FALSE(bytes.empty()) << c.input;
         fuzz::deliveries() = fuzz::Deliveries{};
         if (std::string(c.target) == "frames") fuzz::run_frames(bytes.data(), bytes.size());

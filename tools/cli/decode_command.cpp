@@ -142,8 +142,12 @@ public:
     static korvane_events events() {
         korvane_events e{};
         e.size = sizeof e;
-        e.label = [](void *user, const korvane_label *l) { static_cast<DecodeSession *>(user)->on_label(*l); };
-        e.slide = [](void *user, const korvane_slide *s) { static_cast<DecodeSession *>(user)->on_slide(*s); };
+        e.label = [](void *user, const korvane_label *l) {
+            static_cast<DecodeSession *>(user)->on_label(*l);
+        };
+        e.slide = [](void *user, const korvane_slide *s) {
+            static_cast<DecodeSession *>(user)->on_slide(*s);
+        };
         e.dlplus = [](void *user, const korvane_label *l, const korvane_dlplus *t) {
             static_cast<DecodeSession *>(user)->on_dlplus(*l, *t);
         };
@@ -358,10 +362,12 @@ CommandRunner add_decode_command(CLI::App &app) {
     cmd->add_flag("--force", options->force, "Replace existing slide files instead of adding a counter")
         ->needs(output);
     cmd->add_flag("--json", options->json,
-                  "Print JSON Lines: one object per label, DL Plus tags, clear display and slide, then a summary");
+                  "Print JSON Lines: one object per label, DL Plus tags, clear display and slide, "
+                  "then a summary");
     cmd->add_flag("--loose", options->loose,
-                  "Tolerate encoders that do not follow EN 300 401 to the letter (CI-less X-PAD across frames "
-                  "without X-PAD, an interrupted length indicator, a ContentName without its character set byte)");
+                  "Tolerate encoders that do not follow EN 300 401 to the letter (CI-less X-PAD across "
+                  "frames without X-PAD, an interrupted length indicator, a ContentName without its "
+                  "character set byte)");
     cmd->footer("Exit codes: 0 done, 1 input missing or unreadable, 2 bad option, 3 not an MPEG Audio Layer II "
                 "stream, 4 output folder, slide file or standard output not writable.");
     return [options] { return run_decode(*options); };

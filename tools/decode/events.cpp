@@ -114,7 +114,9 @@ std::string dlplus_line(const DlPlusEvent &tags) {
     return line + "  [" + parts + "]";
 }
 
-std::string clear_line(const ClearEvent &clear) { return format_stream_time(clear.time_ms) + "  (display cleared)"; }
+std::string clear_line(const ClearEvent &clear) {
+    return format_stream_time(clear.time_ms) + "  (display cleared)";
+}
 
 std::string summary_json(const DecodeSummary &summary) {
     Json j;
