@@ -82,4 +82,5 @@ extern "C" const audio_property_t *korvane_decoder_property(const korvane_decode
 extern "C" void korvane_decoder_set_options(korvane_decoder *d, uint32_t flags) {
     if (d == nullptr) return;
     d->options.flags = flags & KORVANE_LOOSE_CONTINUATION;
+    d->pad.continue_across_gaps = korvane_loose(d->options.flags);
 }

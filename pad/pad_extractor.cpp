@@ -147,7 +147,7 @@ void pad_feed(korvane_decoder &d, const uint8_t *frame, size_t available) {
     property.ci_flag = (whole.at(whole.size() - 1) >> 1) & 1;
     // Loose: encoders that count only frames carrying X-PAD continue the
     // last subfield across frames without it.
-    if (property.xpad_indicator == 0 && korvane_loose(d.options.flags)) d.pad.continuation = previous;
+    if (property.xpad_indicator == 0 && d.pad.continue_across_gaps) d.pad.continuation = previous;
 
     if (property.xpad_indicator == 1 || property.xpad_indicator == 2)
         read_xpad(d, XpadBytes(whole, static_cast<size_t>(length - 3 - scf_crc)), previous);
