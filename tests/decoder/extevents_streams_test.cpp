@@ -5,6 +5,7 @@
 // with their format by signature.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -135,6 +136,24 @@ TEST(ExtEventsStreams, SlsPublicPngSlidesByTheirSignature) {
     EXPECT_EQ(slides[1].transport_id, 1u);
     EXPECT_EQ(slides[1].format, static_cast<uint32_t>(KORVANE_FORMAT_JPEG));
     EXPECT_EQ(slides[1].trigger, static_cast<uint32_t>(KORVANE_TIME_NOW));
+}
+
+// A host built against the record before dlplus and label_clear: those
+// members of its (shorter) record are never read.
+TEST(ExtEventsStreams, AnOlderShorterEventsRecordGetsNoNewEvents) {
+    KORVANE_STREAM_OR_SKIP(dl, "mono160-dlplus");
+    KORVANE_STREAM_OR_SKIP(clear, "mono48-short");
+    Log log;
+    korvane_events events = Log::record();
+    events.size = offsetof(korvane_events, dlplus);
+    std::unique_ptr<korvane_decoder, decltype(&korvane_decoder_free)> d(korvane_decoder_new(&events, &log),
+                                                                        korvane_decoder_free);
+    feed_exact(d.get(), dl.frames);
+    feed_exact(d.get(), clear.frames);
+    EXPECT_EQ(log.count(Event::DlPlus), 0u);
+    EXPECT_EQ(log.count(Event::Clear), 0u);
+    EXPECT_EQ(log.count(Event::Label), dl.labels.size() + clear.labels.size());
+    EXPECT_EQ(log.count(Event::Slide), 1u);
 }
 
 // The default decoder with events: the same events, and event 402 still only
