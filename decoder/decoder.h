@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "decoder/decoder_options.h"
+#include "decoder/ext_state.h"
 #include "korvane.h"
 #include "mot/mot_object_table.h"
 #include "pad/pad_state.h"
@@ -45,6 +46,7 @@ struct korvane_decoder {
     korvane_events events{};  // the host's record, members beyond its size zero
     void *user = nullptr;
     korvane_options_t options;
+    ext_state_t ext;      // DL Plus, clear display, slide parameters, loose reading
     int event_depth = 0;  // events running now; the decoder may not be freed then
 };
 

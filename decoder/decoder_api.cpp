@@ -79,3 +79,10 @@ extern "C" void korvane_decoder_reset(korvane_decoder *d) {
 extern "C" const audio_property_t *korvane_decoder_property(const korvane_decoder *d) {
     return d == nullptr ? nullptr : d->records.property;
 }
+
+extern "C" void korvane_decoder_set_options(korvane_decoder *d, uint32_t flags) {
+    if (d == nullptr) return;
+    // The host's flags beside the receiver options every korvane_decoder has.
+    d->options.flags = (d->options.flags & kDecoderReceiverOptions) | (flags & KORVANE_LOOSE_CONTINUATION);
+    d->pad.continue_across_gaps = korvane_loose(d->options.flags);
+}

@@ -63,6 +63,8 @@ inline int run_frames(const uint8_t *data, size_t size) {
     const int64_t live_at_start = seam::alloc_stats.live;
     mot_decoder_init(on_mot_event);
     audio_pad_init(on_pad_event);
+    const korvane_events events = checking_events();
+    korvane_set_events(&events, nullptr);
 
     ByteReader in(data, size);
     while (in.remaining() > 0) {
@@ -77,6 +79,7 @@ inline int run_frames(const uint8_t *data, size_t size) {
         check_mot_state();
     }
 
+    korvane_set_events(nullptr, nullptr);
     audio_pad_exit();
     mot_decoder_exit();
     KORVANE_FUZZ_CHECK(pad_response_callback_func == nullptr && mot_response_callback_func == nullptr);

@@ -59,6 +59,11 @@ struct Deliveries {
     uint32_t labels = 0;
     uint32_t objects = 0;
     uint32_t checksum = 0;
+    // Through korvane_events.
+    uint32_t label_events = 0;
+    uint32_t dlplus = 0;
+    uint32_t clears = 0;
+    uint32_t slides = 0;
 };
 
 inline Deliveries &deliveries() {
@@ -97,6 +102,51 @@ inline int on_mot_event(int event, int arg1, int arg2, int length, uint8_t *data
     ++deliveries().objects;
     deliveries().checksum += touch(data, length);
     return 0;
+}
+
+// The events record: every byte an event hands over is read, and the
+// records keep their bounds.
+inline void touch_text(const uint8_t *data, size_t length, size_t bound) {
+    KORVANE_FUZZ_CHECK(length <= bound);
+    KORVANE_FUZZ_CHECK(length == 0 || data != nullptr);
+    if (data != nullptr) deliveries().checksum += touch(data, static_cast<int>(length));
+}
+
+inline korvane_events checking_events() {
+    korvane_events e{};
+    e.size = sizeof e;
+    e.label = [](void *, const korvane_label *l) {
+        KORVANE_FUZZ_CHECK(l->size == sizeof *l && l->length >= 1 && l->charset <= 15 && l->toggle <= 1);
+        touch_text(l->bytes, l->length, 129);
+        ++deliveries().label_events;
+    };
+    e.dlplus = [](void *, const korvane_label *l, const korvane_dlplus *t) {
+        KORVANE_FUZZ_CHECK(t->size == sizeof *t && t->count <= 4 && l->length <= 128);
+        touch_text(l->bytes, l->length, 128);
+        for (uint32_t k = 0; k < t->count && k < 4; ++k) {
+            const korvane_dlplus_tag &tag = t->tags[k];
+            KORVANE_FUZZ_CHECK(tag.content_type != 0 && tag.content_type <= 127);
+            KORVANE_FUZZ_CHECK(static_cast<size_t>(tag.byte_start) + tag.byte_length <= l->length);
+            if (static_cast<size_t>(tag.byte_start) + tag.byte_length <= l->length)
+                touch_text(l->bytes + tag.byte_start, tag.byte_length, 128);
+        }
+        ++deliveries().dlplus;
+    };
+    e.label_clear = [](void *) { ++deliveries().clears; };
+    e.slide = [](void *, const korvane_slide *s) {
+        KORVANE_FUZZ_CHECK(s->size == sizeof *s && s->content_type == 2);
+        KORVANE_FUZZ_CHECK(s->content_subtype == 1 || s->content_subtype == 3);
+        KORVANE_FUZZ_CHECK(s->body != nullptr && s->body_length > 0);
+        touch_text(s->body, s->body_length, 0xFFFFFFF);
+        touch_text(s->content_name, s->content_name_length, 128);
+        touch_text(s->category_title, s->category_title_length, 128);
+        touch_text(s->click_through_url, s->click_through_url_length, 512);
+        touch_text(s->alternative_location_url, s->alternative_location_url_length, 512);
+        KORVANE_FUZZ_CHECK(s->format <= KORVANE_FORMAT_PNG && s->trigger <= KORVANE_TIME_INVALID &&
+                           s->expire <= KORVANE_TIME_INVALID);
+        ++deliveries().slides;
+    };
+    return e;
 }
 
 // One ordered list: links agree both ways, keys ascend, count matches. The

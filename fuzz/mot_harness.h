@@ -25,6 +25,8 @@ namespace korvane::fuzz {
 inline int run_mot(const uint8_t *data, size_t size) {
     const int64_t live_at_start = seam::alloc_stats.live;
     mot_decoder_init(on_mot_event);
+    const korvane_events events = checking_events();
+    korvane_set_events(&events, nullptr);
 
     ByteReader in(data, size);
     const uint8_t fail_after = in.u8();
@@ -58,6 +60,7 @@ inline int run_mot(const uint8_t *data, size_t size) {
     }
 
     seam::alloc_stats.fail_at = 0;
+    korvane_set_events(nullptr, nullptr);
     mot_decoder_exit();
     KORVANE_FUZZ_CHECK(mot_response_callback_func == nullptr);
     KORVANE_FUZZ_CHECK(header_list.count == 0 && body_list.count == 0);

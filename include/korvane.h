@@ -503,19 +503,81 @@ typedef struct korvane_label {
     uint32_t toggle;      /* toggle bit T of the label's segments, 0 or 1 */
 } korvane_label;
 
-/* A complete MOT object, exactly what the default decoder delivers as event
- * 402. Lengths are 0 where a part is absent. */
+/* Image format of a slide by its body's own signature, whatever the header
+ * announces (korvane_slide.format). */
+enum {
+    KORVANE_FORMAT_UNKNOWN = 0,
+    KORVANE_FORMAT_JPEG = 1, /* FF D8 FF */
+    KORVANE_FORMAT_PNG = 2   /* 89 50 4E 47 0D 0A 1A 0A */
+};
+
+/* What a slide's TriggerTime or ExpireTime says (TS 101 499, 6.2.4, 6.2.5). */
+enum {
+    KORVANE_TIME_NONE = 0,   /* no such parameter: for a trigger, "hold, do not show yet" */
+    KORVANE_TIME_NOW = 1,    /* validity flag 0 */
+    KORVANE_TIME_AT = 2,     /* an absolute UTC time in the _ms member */
+    KORVANE_TIME_INVALID = 3 /* too short, or an impossible time of day */
+};
+
+/* A complete slideshow image: a MOT object of ContentType 2 with subtype 1
+ * (JFIF) or 3 (PNG), delivered once it is complete whatever its trigger
+ * time (the host decides when to show it), and again when a header update
+ * (ContentType 5, subtype 0, matched by ContentName) changes its trigger time
+ * or category. Event 402 still reports only JFIF images triggered "now".
+ * Lengths are 0 where a part is absent. Texts are UTF-8 as broadcast, cut at
+ * a character boundary to their bound, bytes of no valid sequence replaced by
+ * U+FFFD. */
 typedef struct korvane_slide {
     size_t size;                   /* sizeof(korvane_slide) of the library; later members follow */
     uint32_t transport_id;         /* transport id of the object, 0 to 65,535 */
     uint32_t content_type;         /* ContentType, 6 bits (EN 301 234, 6.1) */
-    uint32_t content_subtype;      /* ContentSubType, 9 bits */
+    uint32_t content_subtype;      /* ContentSubType, 9 bits, as announced */
     const uint8_t *body;           /* the object's body */
     size_t body_length;            /* bytes at body */
-    const uint8_t *content_name;   /* ContentName characters as broadcast, no charset byte */
+    const uint8_t *content_name;   /* ContentName characters as broadcast, no charset byte, at most 128 */
     size_t content_name_length;    /* bytes at content_name; 0 without ContentName */
     uint32_t content_name_charset; /* ContentName character set indicator, 4 bits */
+    uint32_t format;               /* KORVANE_FORMAT_* by the body's signature */
+    uint32_t trigger;              /* KORVANE_TIME_* of TriggerTime */
+    uint32_t expire;               /* KORVANE_TIME_* of ExpireTime (its first value) */
+    int64_t trigger_time_ms;       /* KORVANE_TIME_AT: Unix time in milliseconds (UTC) */
+    int64_t expire_time_ms;        /* KORVANE_TIME_AT: Unix time in milliseconds (UTC) */
+    uint32_t category_id;          /* CategoryID, with has_category */
+    uint32_t slide_id;             /* SlideID, with has_category */
+    const uint8_t *category_title; /* CategoryTitle, at most 128 bytes */
+    size_t category_title_length;
+    const uint8_t *click_through_url; /* ClickThroughURL, at most 512 bytes */
+    size_t click_through_url_length;
+    const uint8_t *alternative_location_url; /* AlternativeLocationURL, at most 512 bytes */
+    size_t alternative_location_url_length;
+    uint32_t has_category;              /* 1 when CategoryID/SlideID was sent (0/0: decategorised) */
+    uint32_t content_name_charset_byte; /* 0 when the ContentName was taken without its
+                                           character set byte (KORVANE_LOOSE_CONTINUATION) */
 } korvane_slide;
+
+/* One DL Plus tag placed on its label (TS 102 980, 7.3). */
+typedef struct korvane_dlplus_tag {
+    uint8_t content_type; /* 1-63 named in TS 102 980 table A.1, 64-127 reserved */
+    uint8_t start;        /* first character of the label, from 0 */
+    uint8_t length;       /* characters; 0 for a delete object (the object is now empty) */
+    uint8_t byte_start;   /* the same span in the label's bytes */
+    uint8_t byte_length;
+    uint8_t reserved[3];
+} korvane_dlplus_tag;
+
+/* The tags of a DL Plus tags command for the label they belong to (the
+ * label whose toggle bit equals the command's link bit). Markers count
+ * characters in the label's character set: EBU Latin one byte, UCS-2 two
+ * bytes, UTF-8 one code point (a byte of no valid sequence counts as one).
+ * DUMMY tags are left out; a tag that points past the label is dropped. */
+typedef struct korvane_dlplus {
+    size_t size;           /* sizeof(korvane_dlplus) of the library */
+    uint32_t item_toggle;  /* IT: changes at each new programme item */
+    uint32_t item_running; /* IR: 1 while the item runs */
+    uint32_t count;        /* tags in tags[], 0 to 4 */
+    uint32_t dropped;      /* tags left out because they point past the label */
+    korvane_dlplus_tag tags[4];
+} korvane_dlplus;
 
 /* What a decoder reports. size is sizeof(korvane_events) as the host knows
  * it: members beyond size are not read, so a host built against an older,
@@ -524,7 +586,13 @@ typedef struct korvane_slide {
 typedef struct korvane_events {
     size_t size;                                           /* sizeof(korvane_events) */
     void (*label)(void *user, const korvane_label *label); /* a new dynamic label */
-    void (*slide)(void *user, const korvane_slide *slide); /* a new slideshow object */
+    void (*slide)(void *user, const korvane_slide *slide); /* a new slideshow image */
+    /* DL Plus tags, once per change of the tags or of the label they belong to;
+     * label is that label (the same bytes as its label event). */
+    void (*dlplus)(void *user, const korvane_label *label, const korvane_dlplus *tags);
+    /* Clear display (DL command 0001): the label is to be removed; the next
+     * label is reported even when it equals the one before. */
+    void (*label_clear)(void *user);
 } korvane_events;
 
 /* A decoder in the state of audio_pad_init + mot_decoder_init, reporting to
@@ -548,6 +616,25 @@ KORVANE_API const audio_property_t *korvane_decoder_property(const korvane_decod
 /* Registers events for the default decoder, in addition to callbacks 400
  * and 402; null withdraws them. */
 KORVANE_API void korvane_set_events(const korvane_events *events, void *user);
+
+/* Options of korvane_decoder_set_options; all off by default, and the
+ * default decoder is always strict. */
+enum {
+    /* Tolerate encoders that do not follow EN 300 401 to the letter:
+     * - a CI-less X-PAD field continues the last subfield even when frames
+     *   without X-PAD came between (encoders that count only frames carrying
+     *   X-PAD, e.g. X-PAD in every other AU);
+     * - a data group length indicator split by a PAD encoder in short X-PAD
+     *   (its first bytes under one contents indicator, then label segments,
+     *   its last byte under a new indicator of type 1) is joined when the
+     *   joined indicator passes its CRC;
+     * - a ContentName whose first byte is no valid character set and Rfa
+     *   byte (sets 0, 4, 15; Rfa 0) is taken as EBU Latin without one. */
+    KORVANE_LOOSE_CONTINUATION = 0x1
+};
+/* Sets the decoder's options (KORVANE_LOOSE_CONTINUATION ...); unknown bits
+ * are ignored. Takes effect from the next frame. Null is ignored. */
+KORVANE_API void korvane_decoder_set_options(korvane_decoder *decoder, uint32_t flags);
 
 #ifdef __cplusplus
 } /* extern "C" */
@@ -639,12 +726,42 @@ KORVANE_PIN(korvane_slide, body_length, KORVANE_PTR_POS(20, 32));
 KORVANE_PIN(korvane_slide, content_name, KORVANE_PTR_POS(24, 40));
 KORVANE_PIN(korvane_slide, content_name_length, KORVANE_PTR_POS(28, 48));
 KORVANE_PIN(korvane_slide, content_name_charset, KORVANE_PTR_POS(32, 56));
-KORVANE_STATIC_ASSERT(sizeof(korvane_slide) == KORVANE_PTR_POS(36, 64), "korvane_slide size");
+KORVANE_PIN(korvane_slide, format, KORVANE_PTR_POS(36, 60));
+KORVANE_PIN(korvane_slide, trigger, KORVANE_PTR_POS(40, 64));
+KORVANE_PIN(korvane_slide, expire, KORVANE_PTR_POS(44, 68));
+KORVANE_PIN(korvane_slide, trigger_time_ms, KORVANE_PTR_POS(48, 72));
+KORVANE_PIN(korvane_slide, expire_time_ms, KORVANE_PTR_POS(56, 80));
+KORVANE_PIN(korvane_slide, category_id, KORVANE_PTR_POS(64, 88));
+KORVANE_PIN(korvane_slide, slide_id, KORVANE_PTR_POS(68, 92));
+KORVANE_PIN(korvane_slide, category_title, KORVANE_PTR_POS(72, 96));
+KORVANE_PIN(korvane_slide, category_title_length, KORVANE_PTR_POS(76, 104));
+KORVANE_PIN(korvane_slide, click_through_url, KORVANE_PTR_POS(80, 112));
+KORVANE_PIN(korvane_slide, click_through_url_length, KORVANE_PTR_POS(84, 120));
+KORVANE_PIN(korvane_slide, alternative_location_url, KORVANE_PTR_POS(88, 128));
+KORVANE_PIN(korvane_slide, alternative_location_url_length, KORVANE_PTR_POS(92, 136));
+KORVANE_PIN(korvane_slide, has_category, KORVANE_PTR_POS(96, 144));
+KORVANE_PIN(korvane_slide, content_name_charset_byte, KORVANE_PTR_POS(100, 148));
+KORVANE_STATIC_ASSERT(sizeof(korvane_slide) == KORVANE_PTR_POS(104, 152), "korvane_slide size");
+
+KORVANE_STATIC_ASSERT(sizeof(korvane_dlplus_tag) == 8, "korvane_dlplus_tag size");
+KORVANE_PIN(korvane_dlplus_tag, start, 1);
+KORVANE_PIN(korvane_dlplus_tag, length, 2);
+KORVANE_PIN(korvane_dlplus_tag, byte_start, 3);
+KORVANE_PIN(korvane_dlplus_tag, byte_length, 4);
+KORVANE_PIN(korvane_dlplus, size, 0);
+KORVANE_PIN(korvane_dlplus, item_toggle, KORVANE_PTR_POS(4, 8));
+KORVANE_PIN(korvane_dlplus, item_running, KORVANE_PTR_POS(8, 12));
+KORVANE_PIN(korvane_dlplus, count, KORVANE_PTR_POS(12, 16));
+KORVANE_PIN(korvane_dlplus, dropped, KORVANE_PTR_POS(16, 20));
+KORVANE_PIN(korvane_dlplus, tags, KORVANE_PTR_POS(20, 24));
+KORVANE_STATIC_ASSERT(sizeof(korvane_dlplus) == KORVANE_PTR_POS(52, 56), "korvane_dlplus size");
 
 KORVANE_PIN(korvane_events, size, 0);
 KORVANE_PIN(korvane_events, label, KORVANE_PTR_POS(4, 8));
 KORVANE_PIN(korvane_events, slide, KORVANE_PTR_POS(8, 16));
-KORVANE_STATIC_ASSERT(sizeof(korvane_events) == KORVANE_PTR_POS(12, 24), "korvane_events size");
+KORVANE_PIN(korvane_events, dlplus, KORVANE_PTR_POS(12, 24));
+KORVANE_PIN(korvane_events, label_clear, KORVANE_PTR_POS(16, 32));
+KORVANE_STATIC_ASSERT(sizeof(korvane_events) == KORVANE_PTR_POS(20, 40), "korvane_events size");
 
 #undef KORVANE_PTR_POS
 #undef KORVANE_PIN

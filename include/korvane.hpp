@@ -32,6 +32,8 @@ public:
     struct Events {
         std::function<void(const korvane_label &)> label;
         std::function<void(const korvane_slide &)> slide;
+        std::function<void(const korvane_label &, const korvane_dlplus &)> dlplus;
+        std::function<void()> label_clear;
     };
 
     // A decoder in the state of audio_pad_init + mot_decoder_init. Throws
@@ -42,6 +44,8 @@ public:
         record.size = sizeof record;
         record.label = &Decoder::on_label;
         record.slide = &Decoder::on_slide;
+        record.dlplus = &Decoder::on_dlplus;
+        record.label_clear = &Decoder::on_label_clear;
         handle_ = korvane_decoder_new(&record, state_.get());
         if (handle_ == nullptr) throw std::bad_alloc();
     }
@@ -75,6 +79,9 @@ public:
         feed_frame(reinterpret_cast<const uint8_t *>(frame.data()), static_cast<size_t>(frame.size()));
     }
 
+    // KORVANE_LOOSE_CONTINUATION, or 0 for the strict reading.
+    void set_options(uint32_t flags) { korvane_decoder_set_options(handle_, flags); }
+
     // Drops everything under way and every slot (a retune).
     void reset() { korvane_decoder_reset(handle_); }
     // The decoder's view of the frame fed last; null for a moved-from Decoder.
@@ -106,6 +113,24 @@ private:
     static void on_slide(void *user, const korvane_slide *slide) {
         State &state = *static_cast<State *>(user);
         call(state.events.slide, state, *slide);
+    }
+    static void on_dlplus(void *user, const korvane_label *label, const korvane_dlplus *tags) {
+        State &state = *static_cast<State *>(user);
+        if (!state.events.dlplus || state.thrown != nullptr) return;
+        try {
+            state.events.dlplus(*label, *tags);
+        } catch (...) {
+            state.thrown = std::current_exception();
+        }
+    }
+    static void on_label_clear(void *user) {
+        State &state = *static_cast<State *>(user);
+        if (!state.events.label_clear || state.thrown != nullptr) return;
+        try {
+            state.events.label_clear();
+        } catch (...) {
+            state.thrown = std::current_exception();
+        }
     }
 
     // On the heap, so that the library's user pointer survives a move.

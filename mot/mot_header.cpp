@@ -151,8 +151,17 @@ void mot_decode_header(korvane_decoder &d, ByteView header, int transport_id) {
         // EN 301 234, 6.1: the body kept does not belong to this header.
         if (slot->body_length != 0 && slot->body_length != core.body_size) return;
     }
-    uint8_t &name_length = d.mot.content_name_length[slot - d.records.slots];
-    mot_parse_extension(*slot, name_length, header.sub(kMotCoreBytes, core.header_size - kMotCoreBytes));
+    const auto index = static_cast<size_t>(slot - d.records.slots);
+    uint8_t &name_length = d.mot.content_name_length[index];
+    const ByteView extension = header.sub(kMotCoreBytes, core.header_size - kMotCoreBytes);
+    mot_parse_extension(*slot, name_length, extension);
+    // The slideshow parameters for the events (TS 101 499, 6.2).
+    const korvane::MotSlideParams params =
+        korvane::mot_read_slide_params(extension, korvane_loose(d.options.flags));
+    if (mot_get_content_type(&core) == MOT_CONTENT_HEADER_UPDATE)
+        mot_apply_update(d, params);
+    else
+        d.ext.slides[index].params = params;
     if (slot->body_length != 0 && slot->body != nullptr && slot->header_core.body_size == slot->body_length)
         mot_deliver_object(d, transport_id);
 }

@@ -32,8 +32,9 @@ uint8_t *mot_copy_body(const uint8_t *data, uint32_t length) {
     return copy;
 }
 
-// The slide event for a slot just delivered.
+// The slide event for a slot's object, with its slideshow parameters.
 void mot_emit_slide(korvane_decoder &d, const mot_object_t &slot, size_t index) {
+    const korvane::MotSlideParams &p = d.ext.slides[index].params;
     korvane_slide slide{};
     slide.size = sizeof slide;
     slide.transport_id = static_cast<uint32_t>(slot.transport_id) & 0xFFFFu;
@@ -41,15 +42,42 @@ void mot_emit_slide(korvane_decoder &d, const mot_object_t &slot, size_t index) 
     slide.content_subtype = slot.header_core.content_subtype;
     slide.body = slot.body;
     slide.body_length = slot.body_length;
-    // ContentName (EN 301 234, 6.2.2.1.1): charset indicator in bits 7-4 of
-    // its first byte, then the characters.
-    const size_t name = d.mot.content_name_length[index];
-    if (name != 0) {
-        slide.content_name_charset = slot.content_name[0] >> 4;
-        slide.content_name = &slot.content_name[1];
-        slide.content_name_length = name - 1;
+    // ContentName (EN 301 234, 6.2.2.1.1): the characters after the charset
+    // byte, or under the loose reading all of them without one.
+    if (p.content_name.present) {
+        slide.content_name = p.content_name.bytes.data();
+        slide.content_name_length = p.content_name.length;
+        slide.content_name_charset = p.content_name_charset;
+        slide.content_name_charset_byte = p.content_name_charset_byte ? 1u : 0u;
+    }
+    slide.format =
+        static_cast<uint32_t>(korvane::mot_image_format(korvane::ByteView(slot.body, slot.body_length)));
+    slide.trigger = static_cast<uint32_t>(p.trigger.kind);
+    slide.trigger_time_ms = p.trigger.unix_ms;
+    slide.expire = static_cast<uint32_t>(p.expire.kind);
+    slide.expire_time_ms = p.expire.unix_ms;
+    slide.has_category = p.has_category ? 1u : 0u;
+    slide.category_id = p.category_id;
+    slide.slide_id = p.slide_id;
+    if (p.category_title.present) {
+        slide.category_title = p.category_title.bytes.data();
+        slide.category_title_length = p.category_title.length;
+    }
+    if (p.click_through_url.present) {
+        slide.click_through_url = p.click_through_url.bytes.data();
+        slide.click_through_url_length = p.click_through_url.length;
+    }
+    if (p.alternative_location_url.present) {
+        slide.alternative_location_url = p.alternative_location_url.bytes.data();
+        slide.alternative_location_url_length = p.alternative_location_url.length;
     }
     korvane_emit(d, d.events.slide, slide);
+}
+
+// A slideshow image (TS 101 499, 6.2.3): ContentType 2 with subtype 1 (JFIF)
+// or 3 (PNG).
+bool mot_is_slide_image(const mot_header_core_t &core) {
+    return core.content_type == 2 && (core.content_subtype == 1 || core.content_subtype == 3);
 }
 
 }  // namespace
@@ -81,6 +109,7 @@ int mot_clear_object(korvane_decoder &d, int index) {
     mem_free(slot.body);
     mot_reset_slot(slot);
     d.mot.content_name_length[index] = 0;
+    d.ext.slides[index] = mot_slide_state_t{};
     mot_remove_element(d.records.header_list, static_cast<uint16_t>(transport_id));
     mot_remove_element(d.records.body_list, static_cast<uint16_t>(transport_id));
     return transport_id;
@@ -117,13 +146,38 @@ void mot_deliver_object(korvane_decoder &d, int transport_id) {
     if (slot->body == nullptr) return;
     if (slot->header_core.header_size == 0) return;
     if (slot->header_core.body_size == 0) return;
-    if (slot->delivered != 0) return;
-    if (slot->time.mjd != kMotTimeNow) return;  // a trigger time is waited for, never reached here
-    if (mot_get_content_type(&slot->header_core) != MOT_CONTENT_JFIF) return;
-    slot->delivered = kMotDelivered;
-    if (const response_callback_t callback = *d.records.mot_callback)
-        callback(RESPONSE_MOT_OBJECT, 0, 0, static_cast<int>(slot->body_length), slot->body);
-    if (d.events.slide != nullptr) mot_emit_slide(d, *slot, static_cast<size_t>(slot - d.records.slots));
+    const auto index = static_cast<size_t>(slot - d.records.slots);
+    // Event 402: a JFIF image to be shown now, once.
+    if (slot->delivered == 0 && slot->time.mjd == kMotTimeNow &&
+        mot_get_content_type(&slot->header_core) == MOT_CONTENT_JFIF) {
+        slot->delivered = kMotDelivered;
+        if (const response_callback_t callback = *d.records.mot_callback)
+            callback(RESPONSE_MOT_OBJECT, 0, 0, static_cast<int>(slot->body_length), slot->body);
+    }
+    // The slide event: every JPEG or PNG image, whatever its trigger time, once.
+    mot_slide_state_t &state = d.ext.slides[index];
+    if (state.reported || !mot_is_slide_image(slot->header_core)) return;
+    state.reported = true;
+    if (d.events.slide != nullptr) mot_emit_slide(d, *slot, index);
+}
+
+void mot_apply_update(korvane_decoder &d, const korvane::MotSlideParams &update) {
+    for (size_t i = 0; i < kMotSlotCount; ++i) {
+        mot_slide_state_t &state = d.ext.slides[i];
+        const mot_object_t &slot = d.records.slots[i];
+        if (slot.transport_id == -1 || !mot_is_slide_image(slot.header_core)) continue;
+        if (!korvane::mot_same_content_name(state.params, update)) continue;
+        const korvane::MotSlideParams before = state.params;
+        korvane::mot_apply_header_update(state.params, update);
+        const bool changed = before.trigger.kind != state.params.trigger.kind ||
+                             before.trigger.unix_ms != state.params.trigger.unix_ms ||
+                             before.has_category != state.params.has_category ||
+                             before.category_id != state.params.category_id ||
+                             before.slide_id != state.params.slide_id;
+        // An image already reported goes out again with its new values.
+        if (changed && state.reported && slot.body != nullptr && d.events.slide != nullptr)
+            mot_emit_slide(d, slot, i);
+    }
 }
 
 extern "C" int mot_get_content_type(const mot_header_core_t *core) {
@@ -139,6 +193,7 @@ void mot_reset(korvane_decoder &d) {
     if (d.mot.ready) mot_release_all(d);
     for (size_t i = 0; i < kMotSlotCount; ++i) mot_reset_slot(d.records.slots[i]);
     for (uint8_t &length : d.mot.content_name_length) length = 0;
+    for (mot_slide_state_t &state : d.ext.slides) state = mot_slide_state_t{};
     mot_list_init(d.records.header_list);
     mot_list_init(d.records.body_list);
     d.mot.ready = true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "korvane.h"
+#include "mot/mot_slide_params.h"
 
 constexpr size_t kMotSlotCount = 10;
 
@@ -22,10 +23,16 @@ int mot_clear_object(korvane_decoder &d, int index);
 // cannot be allocated is dropped and the slot stays as it was.
 void mot_store_body(korvane_decoder &d, const uint8_t *data, uint32_t length, int transport_id);
 
-// Reports the transport id's object with RESPONSE_MOT_OBJECT (and the slide
-// event) once it is a complete JFIF image to be shown now and has not been
-// reported.
+// Reports the transport id's complete object: with RESPONSE_MOT_OBJECT once
+// when it is a JFIF image to be shown now, and with the slide event once
+// when it is a JPEG or PNG image (ContentType 2, subtype 1 or 3) whatever
+// its trigger time.
 void mot_deliver_object(korvane_decoder &d, int transport_id);
+
+// A header update (ContentType 5, subtype 0; TS 101 499, 6.3) for the
+// images of the same ContentName: their TriggerTime and CategoryID/SlideID
+// change, and one already reported goes to the slide event again.
+void mot_apply_update(korvane_decoder &d, const korvane::MotSlideParams &update);
 
 // False until the first mot_decoder_init: before it the table holds no
 // free-slot markers and the session lists have no mode.

@@ -145,6 +145,9 @@ void pad_feed(korvane_decoder &d, const uint8_t *frame, size_t available) {
     if (property.fpad_type != 0) return;
     property.xpad_indicator = (fpad_l1 >> 4) & 3;
     property.ci_flag = (whole.at(whole.size() - 1) >> 1) & 1;
+    // Loose: encoders that count only frames carrying X-PAD continue the
+    // last subfield across frames without it.
+    if (property.xpad_indicator == 0 && d.pad.continue_across_gaps) d.pad.continuation = previous;
 
     if (property.xpad_indicator == 1 || property.xpad_indicator == 2)
         read_xpad(d, XpadBytes(whole, static_cast<size_t>(length - 3 - scf_crc)), previous);

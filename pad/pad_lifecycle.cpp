@@ -4,6 +4,7 @@
 #include "korvane.h"
 #include "pad/pad_extract.h"
 #include "pad/pad_state.h"
+#include "xpad/dls_events.h"
 #include "xpad/xpad.h"
 
 response_callback_t pad_response_callback_func = nullptr;
@@ -19,6 +20,8 @@ constexpr char kLogTag[] = "Korvane";
 
 void pad_reset(korvane_decoder &d) {
     xpad_dls_reset(d);
+    dls_events_reset(d);
+    d.ext.dgli_head_pending = false;
     d.pad.last_app_type = 255;
     d.pad.continuation = {0, 0};
     xpad_dg_reset(d);

@@ -20,6 +20,9 @@ struct pad_state_t {
     // continues it (EN 300 401, 7.4.2.1).
     int32_t last_app_type = 255;
     xpad_continuation_t continuation = {0, 0};
+    // KORVANE_LOOSE_CONTINUATION: a frame without X-PAD keeps the
+    // continuation (beside it, so that the frame path reads one line).
+    bool continue_across_gaps = false;
     // The fifth piece of a continued 196-byte X-PAD: records 0 to 3 take 192,
     // so it is 4 bytes long and the zeros behind it in this storage stay.
     xpad_ci_t overflow_piece{};

@@ -3,7 +3,7 @@
 # any is missing (needs root or sudo). Extra package names may follow.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev android-liblog-dev
-          libcli11-dev nlohmann-json3-dev libturbojpeg0-dev libbenchmark-dev
+          libcli11-dev nlohmann-json3-dev libturbojpeg0-dev libpng-dev libbenchmark-dev
           nettle-dev clang-format)
 # Optional, large: the browser the report tests open their pages in (and a
 # font with CJK glyphs and a PNG palette reducer for its screenshots), only

@@ -55,8 +55,11 @@ void dg_decide(korvane_decoder &d) {
 void xpad_dg_length_indicator(korvane_decoder &d, int32_t length, const uint8_t *data, int mode) {
     const korvane::ByteView field = dg_field(length, data);
     dgli_t &dgli = d.dg.dgli;
+    bool &head_pending = d.ext.dgli_head_pending;
+    const bool loose = korvane_loose(d.options.flags);
     switch (mode) {
     case DGLI_WHOLE:
+        head_pending = false;
         // A whole indicator fills its field exactly.
         if (length != 4) return;
         dg_read_length(d.dg, field);
@@ -64,11 +67,25 @@ void xpad_dg_length_indicator(korvane_decoder &d, int32_t length, const uint8_t 
         dg_decide(d);
         break;
     case DGLI_HEAD:
+        // Loose: an encoder that put label segments between the indicator's
+        // first three bytes and its last sends that byte under a new type 1
+        // contents indicator; the two parts are joined when they pass the CRC.
+        if (loose && head_pending &&
+            static_cast<uint16_t>(dgli.crc_field | field.at(0)) == d.dg.crc_computed) {
+            head_pending = false;
+            dgli.crc_field = static_cast<uint16_t>(dgli.crc_field | field.at(0));
+            dg_decide(d);
+            break;
+        }
         // The CRC's low byte comes with the next field: no decision yet.
         dg_read_length(d.dg, field);
         dgli.crc_field = static_cast<uint16_t>(field.at(2) << 8);
+        head_pending = true;
         break;
     case DGLI_TAIL:
+        // Loose: the padding after a joined indicator is no second tail.
+        if (loose && !head_pending) break;
+        head_pending = false;
         dgli.crc_field = static_cast<uint16_t>(dgli.crc_field | field.at(0));
         dg_decide(d);
         break;

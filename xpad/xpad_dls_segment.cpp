@@ -6,6 +6,7 @@
 
 #include "common/byte_view.h"
 #include "decoder/decoder.h"
+#include "xpad/dls_events.h"
 #include "xpad/xpad.h"
 
 dls_segment_t &xpad_dls_segment = korvane_default_decoder.dls.segment;
@@ -66,8 +67,12 @@ void xpad_dls_decode_segment(korvane_decoder &d, const uint8_t *segment, int32_t
         if (!any_repetition) xpad_dls_reset(d);
         return;
     }
-    // Commands (clear display, DL Plus) do not touch the label.
-    if (seg.command_flag != 0) return;
+    // Commands (clear display, DL Plus) do not touch the label; they go to
+    // the events.
+    if (seg.command_flag != 0) {
+        dls_events_command(d, whole);
+        return;
+    }
     // After the CRC: by now the bytes just stored into the field have left the
     // store buffer, and this wide copy does not stall on them.
     const uint8_t *const chars = whole.sub(2, size - 4).data();

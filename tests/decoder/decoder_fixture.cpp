@@ -117,14 +117,15 @@ std::optional<StreamExpectation> load_stream(const std::string &name) {
         e.labels.push_back({label.at("charset").get<int>(), from_hex(label.at("hex").get<std::string>()), 0});
     if (manifest.contains("slides")) {
         for (const auto &slide : manifest.at("slides")) {
-            // What event 402 delivers: the first complete copy of a JFIF image.
+            // What the slide event delivers: the first complete copy of a
+            // JFIF or PNG image (event 402 takes the JFIF ones only).
             if (slide.at("repeat_of_delivered_transport_id").get<bool>()) continue;
-            if (slide.at("content_type").get<int>() != 2 || slide.at("content_subtype").get<int>() != 1)
-                continue;
+            const int subtype = slide.at("content_subtype").get<int>();
+            if (slide.at("content_type").get<int>() != 2 || (subtype != 1 && subtype != 3)) continue;
             SeenSlide s;
             s.transport_id = slide.at("transport_id").get<uint32_t>();
             s.content_type = 2;
-            s.content_subtype = 1;
+            s.content_subtype = static_cast<uint32_t>(subtype);
             s.size = slide.at("size").get<size_t>();
             s.sha256 = slide.at("sha256").get<std::string>();
             s.content_name = slide.at("content_name").at("name").get<std::string>();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/datagroups_harness.h"
+#include "fuzz/extras_harness.h"
 #include "fuzz/frames_harness.h"
 #include "fuzz/mot_harness.h"
 #include "support/frames.h"
@@ -33,7 +34,7 @@ void PrintTo(const FuzzInput &input, std::ostream *os) { *os << input.path; }
 std::vector<FuzzInput> fuzz_inputs() {
     namespace fs = std::filesystem;
     std::vector<FuzzInput> inputs;
-    for (const char *target : {"frames", "datagroups", "mot"}) {
+    for (const char *target : {"frames", "datagroups", "mot", "extras"}) {
         for (const char *root : {"tests/regress", "fuzz/corpus"}) {
             const fs::path dir = fs::path(KORVANE_SOURCE_DIR) / root / target;
             if (!fs::is_directory(dir)) continue;
@@ -63,6 +64,7 @@ TEST_P(FuzzInputTest, RunsClean) {
     if (input.target == "frames") fuzz::run_frames(bytes.data(), bytes.size());
     if (input.target == "datagroups") fuzz::run_datagroups(bytes.data(), bytes.size());
     if (input.target == "mot") fuzz::run_mot(bytes.data(), bytes.size());
+    if (input.target == "extras") fuzz::run_extras(bytes.data(), bytes.size());
     fuzz::failure_handler() = fuzz::abort_on_failure;
 }
 
@@ -124,6 +126,75 @@ TEST(FuzzInputs, DeliverWhatTheyCarry) {
         if (target == "mot") fuzz::run_mot(bytes.data(), bytes.size());
         EXPECT_EQ(fuzz::deliveries().labels, c.labels) << c.root << "/" << c.target << "/" << c.input;
         EXPECT_EQ(fuzz::deliveries().objects, c.objects) << c.root << "/" << c.target << "/" << c.input;
+    }
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// The extras seeds reach what they are for: tags reported, texts read.
+TEST(FuzzInputs, ExtrasSeedsReachTheReaders) {
+    struct Case {
+        const char *input;
+        uint32_t tag_reports;
+        uint32_t texts;
+    };
+    static const Case cases[] = {
+        {"dlplus-title-artist", 1, 0},
+        {"dlplus-reference-vector", 1, 0},
+        {"dlplus-utf8-three-segments", 1, 0},  // joined over three segments
+        {"dlplus-ucs2", 1, 0},
+        {"dlplus-link-waits-then-clear", 2, 0},  // waits for its label, again after the clear
+        {"dlplus-bad-markers", 2, 0},
+        {"mot-categorised", 0, 3},
+        {"mot-long-texts", 0, 3},
+    };
+    for (const Case &c : cases) {
+        const auto bytes = read_file(std::string(KORVANE_SOURCE_DIR) + "/fuzz/corpus/extras/" + c.input);
+        ASSERT_FALSE(bytes.empty()) << c.input;
+        fuzz::run_extras(bytes.data(), bytes.size());
+        EXPECT_EQ(fuzz::extras_seen().tag_reports, c.tag_reports) << c.input;
+        EXPECT_EQ(fuzz::extras_seen().texts, c.texts) << c.input;
+    }
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// The seeds for the events reach them: DL Plus and clear display through
+// frames, a PNG with slideshow parameters and its header update through MOT.
+TEST(FuzzInputs, EventSeedsReachTheEvents) {
+    struct Case {
+        const char *target;
+        const char *input;
+        uint32_t labels, label_events, dlplus, clears, objects, slides;
+    };
+    static const Case cases[] = {
+        // The label after the clear goes to the label event again, not to 400.
+        {"frames", "label-dlplus-clear", 1, 2, 1, 1, 0, 0},
+        // Reported on arrival and again after the update; 402 takes no PNG.
+        {"mot", "slideshow-parameters", 0, 0, 0, 0, 0, 2},
+    };
+    for (const Case &c : cases) {
+        const auto bytes =
+            read_file(std::string(KORVANE_SOURCE_DIR) + "/fuzz/corpus/" + c.target + "/" + c.input);
+        ASSERT_FALSE(bytes.empty()) << c.input;
+        fuzz::deliveries() = fuzz::Deliveries{};
+        if (std::string(c.target) == "frames") fuzz::run_frames(bytes.data(), bytes.size());
+        if (std::string(c.target) == "mot") fuzz::run_mot(bytes.data(), bytes.size());
+        const fuzz::Deliveries &d = fuzz::deliveries();
+        EXPECT_EQ(d.labels, c.labels) << c.input;
+        EXPECT_EQ(d.label_events, c.label_events) << c.input;
+        EXPECT_EQ(d.dlplus, c.dlplus) << c.input;
+        EXPECT_EQ(d.clears, c.clears) << c.input;
+        EXPECT_EQ(d.objects, c.objects) << c.input;
+        EXPECT_EQ(d.slides, c.slides) << c.input;
     }
 }
 

@@ -274,7 +274,7 @@ private:
         if (!crc_ok(seg)) return fault("frame " + idx() + ": label segment CRC");
         const bool toggle = seg[0] >> 7, first = (seg[0] >> 6) & 1, last = (seg[0] >> 5) & 1;
         if (command) {
-            r_.commands.push_back({r_.frames.size(), toggle, seg[0] & 0x0F});
+            r_.commands.push_back({r_.frames.size(), toggle, seg[0] & 0x0F, seg});
             return;
         }
         if ((seg[1] & 0x0F) != 0) fault("frame " + idx() + ": Rfa bits of a label segment");
@@ -385,6 +385,7 @@ private:
             p += 1 + lb + len;
         }
         objects_[tid] = o;
+        r_.headers.push_back(o);
     }
 
     StreamReport &r_;

@@ -38,6 +38,7 @@ struct CommandSeen {
     size_t frame = 0;
     bool toggle = false;
     int command = 0;
+    std::vector<uint8_t> segment;  // the whole segment, CRC included
 };
 
 struct MotObjectSeen {
@@ -56,6 +57,7 @@ struct StreamReport {
     std::vector<LabelSeen> labels;  // every complete transmission
     std::vector<CommandSeen> commands;
     std::vector<MotObjectSeen> objects;
+    std::vector<MotObjectSeen> headers;  // every complete MOT header (header updates too), no body
     size_t segments = 0;
     size_t segments_split = 0;  // segments that spanned two or more fields
     size_t data_groups = 0;

@@ -75,10 +75,13 @@ TEST(DecodeFormat, JsonRecordsAsDocumented) {
     slide.width = 320;
     slide.height = 240;
     slide.file = "slides/0001-tid7.jpg";
-    EXPECT_EQ(slide_json(slide), R"({"event":"slide","frame":1000,"time":"00:00:24.000","transport_id":7,)"
-                                 R"("content_name":"cover.jpg","size":5000,"sha256":")" +
-                                     std::string(64, 'a') +
-                                     R"(","width":320,"height":240,"file":"slides/0001-tid7.jpg"})");
+    EXPECT_EQ(slide_json(slide),
+              R"({"event":"slide","frame":1000,"time":"00:00:24.000","transport_id":7,)"
+              R"("content_name":"cover.jpg","size":5000,"sha256":")" +
+                  std::string(64, 'a') +
+                  R"(","width":320,"height":240,"file":"slides/0001-tid7.jpg","format":null,)"
+                  R"("mime":null,"trigger_time":null,"expire_time":null,"category":null,)"
+                  R"("slide_id":null,"category_title":null,"click_through_url":null})");
 
     DecodeSummary summary{2500, 0, 0, 3, 2, 0.0104, 1, 2};
     EXPECT_EQ(

@@ -419,7 +419,8 @@ TEST_F(DecodeHostile, JsonErrorsQuietAndEventFilters) {
     const ToolResult quiet = run_tool({"decode", "-q", stream});
     ASSERT_EQ(quiet.exit_code, 0) << quiet.err;
     EXPECT_TRUE(tool_lines(quiet.err).empty()) << quiet.err;
-    EXPECT_EQ(split_lines(quiet.out).size(), 9u);
+    // Six labels, the five clear displays between them and three slides.
+    EXPECT_EQ(split_lines(quiet.out).size(), 14u);
     const ToolResult quiet_json = run_tool({"decode", "--quiet", "--json", stream});
     EXPECT_TRUE(events(json_lines(quiet_json.out), "summary").empty());
 

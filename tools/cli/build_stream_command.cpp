@@ -1,9 +1,10 @@
 // korvane build-stream: writes a test or demo stream from a label file and
-// JPEG slides.
+// JPEG or PNG slides, with DL Plus tags and slideshow parameters.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -21,6 +22,7 @@
 #include "tools/encode/mot_writer.h"
 #include "tools/encode/stream_builder.h"
 #include "tools/text/label_text.h"
+#include "tools/encode/slide_params_file.h"
 
 namespace korvane::tool {
 
@@ -50,6 +52,11 @@ struct Options {
     std::string charset = "utf-8";
     std::vector<std::string> slides;
     double slide_interval = 10.0;
+    bool label_markup = false;
+    std::string clear_display = "new-label";
+    std::string slide_params_file;
+    // One value per slide, in the order of --slides ("-": none for that slide).
+    std::map<std::string, std::vector<std::string>> per_slide;
     double duration = 0.0;
     std::string output;
 };
@@ -118,7 +125,8 @@ std::string base_name(const std::string &path) {
 
 // One label per line; blank lines are skipped, a trailing CR and a leading
 // byte order mark are dropped.
-int read_labels(const std::string &path, uint8_t charset, std::vector<std::vector<uint8_t>> &labels) {
+int read_labels(const std::string &path, uint8_t charset, bool markup,
+                std::vector<std::vector<uint8_t>> &labels, std::vector<std::vector<LabelTag>> &tags) {
     std::vector<uint8_t> bytes;
     std::string error;
     if (!read_bounded(path, kMaxLabelFileBytes, bytes, error, "label file"))
@@ -135,25 +143,87 @@ int read_labels(const std::string &path, uint8_t charset, std::vector<std::vecto
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
         std::vector<uint8_t> encoded;
-        if (!encode_label_text(line, charset, encoded, error))
+        MarkedLabel marked;
+        marked.text = line;
+        if (markup && !parse_label_markup(line, marked, error))
+            return fail(kExitFile, path + ":" + std::to_string(number) + ": " + error);
+        if (!encode_label_text(marked.text, charset, encoded, error))
             return fail(kExitFile, path + ":" + std::to_string(number) + ": " + error);
         labels.push_back(std::move(encoded));
+        tags.push_back(std::move(marked.tags));
     }
     if (labels.empty()) return fail(kExitFile, "no label in " + path);
     return 0;
 }
 
-int read_slides(const std::vector<std::string> &paths, std::vector<BuildStreamSlide> &slides) {
-    for (const std::string &path : paths) {
+bool is_png(const std::vector<uint8_t> &b) {
+    static const uint8_t kMagic[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    return b.size() >= sizeof kMagic && std::equal(kMagic, kMagic + sizeof kMagic, b.begin());
+}
+
+// The parameters of slide i: the per-slide options, then its section of the
+// parameter file (by path as given, or by file name).
+int slide_params(const Options &o, size_t i, const std::string &path,
+                 const std::map<std::string, SlideParams> &sections, SlideParams &params) {
+    std::string error;
+    for (const auto &[key, values] : o.per_slide) {
+        if (i >= values.size() || values[i] == "-") continue;
+        if (!set_slide_param(params, key, values[i], error))
+            return fail(kExitUsage, "--" + key + ": " + error);
+    }
+    auto found = sections.find(path);
+    if (found == sections.end()) found = sections.find(base_name(path));
+    if (found != sections.end()) {
+        const SlideParams &f = found->second;
+        // The file's values replace the options' where it sets them.
+        SlideParams merged = params;
+        const SlideParams defaults;
+        if (f.trigger.has_value() != defaults.trigger.has_value() ||
+            (f.trigger && (f.trigger->now != defaults.trigger->now || f.trigger->unix_ms != 0)))
+            merged.trigger = f.trigger;
+        auto take = [](auto &to, const auto &from) {
+            if (from) to = from;
+        };
+        take(merged.expire, f.expire);
+        take(merged.category_id, f.category_id);
+        take(merged.slide_id, f.slide_id);
+        take(merged.category_title, f.category_title);
+        take(merged.click_through_url, f.click_through_url);
+        take(merged.alternative_location_url, f.alternative_location_url);
+        take(merged.subtype, f.subtype);
+        take(merged.update_after_s, f.update_after_s);
+        take(merged.update_trigger, f.update_trigger);
+        take(merged.update_category_id, f.update_category_id);
+        take(merged.update_slide_id, f.update_slide_id);
+        if (!f.content_name_charset) merged.content_name_charset = false;
+        params = merged;
+    }
+    const std::string problem = slide_params_problem(params);
+    if (!problem.empty()) return fail(kExitUsage, path + ": " + problem);
+    return 0;
+}
+
+int read_slides(const Options &o, std::vector<BuildStreamSlide> &slides) {
+    std::map<std::string, SlideParams> sections;
+    std::string error;
+    if (!o.slide_params_file.empty() && !read_slide_params_file(o.slide_params_file, sections, error))
+        return fail(kExitFile, error);
+    for (const auto &[key, values] : o.per_slide)
+        if (values.size() > o.slides.size())
+            return fail(kExitUsage, "--" + key + " has more values than there are slides");
+    for (size_t i = 0; i < o.slides.size(); ++i) {
+        const std::string &path = o.slides[i];
         BuildStreamSlide slide;
-        std::string error;
         if (!read_bounded(path, kMotMaxBodyBytes, slide.body, error, "slide"))
             return fail(kExitFile,
                         error == "too large"
                             ? path + " is larger than the 460,800 bytes a slideshow receiver must hold"
                             : error);
-        if (slide.body.size() < 3 || slide.body[0] != 0xFF || slide.body[1] != 0xD8 || slide.body[2] != 0xFF)
-            return fail(kExitFile, path + " is not a JPEG file");
+        const bool jpeg =
+            slide.body.size() >= 3 && slide.body[0] == 0xFF && slide.body[1] == 0xD8 && slide.body[2] == 0xFF;
+        if (!jpeg && !is_png(slide.body)) return fail(kExitFile, path + " is not a JPEG file nor a PNG file");
+        slide.subtype = jpeg ? 1 : 3;
+        if (int rc = slide_params(o, i, path, sections, slide.params)) return rc;
         slide.content_name = base_name(path);
         slides.push_back(std::move(slide));
     }
@@ -289,10 +359,12 @@ int run(const Options &o, const Given &given) {
     plan.slide_interval_s = o.slide_interval;
     if (given.duration) plan.duration_s = o.duration;
 
+    plan.clear_display = o.clear_display == "new-label";
     if (!o.labels_file.empty()) {
-        if (int rc = read_labels(o.labels_file, plan.charset, plan.labels)) return rc;
+        if (int rc = read_labels(o.labels_file, plan.charset, o.label_markup, plan.labels, plan.label_tags))
+            return rc;
     }
-    if (int rc = read_slides(o.slides, plan.slides)) return rc;
+    if (int rc = read_slides(o, plan.slides)) return rc;
     if (plan.labels.empty() && plan.slides.empty() && !given.duration)
         return fail(kExitUsage, "nothing to send: give --labels, --slides or --duration");
     const std::string problem = build_stream_problem(plan);
@@ -315,12 +387,14 @@ int run(const Options &o, const Given &given) {
     if (!output.commit()) return fail(kExitFile, output.error());
 
     const double seconds = static_cast<double>(stats.frames) * mp2_frame_ms(plan.format) / 1000.0;
-    std::fprintf(
-        stderr,
-        "korvane build-stream: %zu frames (%.3f s, %zu bytes each), %zu labels in %zu transmissions, "
-        "%zu slides in %zu data groups\n",
-        stats.frames, seconds, mp2_frame_bytes(plan.format), stats.label_changes, stats.label_transmissions,
-        stats.slides_started, stats.data_groups);
+    std::fprintf(stderr,
+                 "korvane build-stream: %zu frames (%.3f s, %zu bytes each), %zu labels in %zu transmissions, "
+                 "%zu slides in %zu data groups\n",
+                 stats.frames, seconds, mp2_frame_bytes(plan.format), stats.label_changes, stats.label_transmissions,
+                 stats.slides_started, stats.data_groups);
+    if (stats.dlplus_commands != 0 || stats.header_updates != 0)
+        std::fprintf(stderr, "korvane build-stream: %zu DL Plus commands, %zu header updates\n",
+                     stats.dlplus_commands, stats.header_updates);
     return 0;
 }
 
@@ -388,8 +462,29 @@ CommandRunner add_build_stream_command(CLI::App &app) {
     cmd->add_option("--charset", options->charset, "Label character set: utf-8 (15) or ebu-latin (0)")
         ->check(CLI::IsMember({"utf-8", "ebu-latin", "15", "0"}))
         ->default_val("utf-8");
-    cmd->add_option("--slides", options->slides, "JPEG files sent as MOT slideshow objects, in this order")
+    cmd->add_option("--slides", options->slides,
+                    "JPEG or PNG files sent as MOT slideshow objects, in this order")
         ->check(not_an_option, "FILE");
+    cmd->add_flag("--label-markup", options->label_markup,
+                  "Label lines carry DL Plus tags as {{TYPE|text}}, e.g. {{ITEM.ARTIST|Nina Simone}}; each "
+                  "transmission of a tagged label is followed by its DL Plus command");
+    cmd->add_option("--clear-display", options->clear_display,
+                    "Send the clear display command before each new label (new-label) or never")
+        ->check(CLI::IsMember({"new-label", "never"}))
+        ->default_val("new-label");
+    cmd->add_option(
+        "--slide-params", options->slide_params_file,
+        "Parameter file: a [slide file name] section per slide with key = value lines (keys as the "
+        "per-slide options below, and subtype, content-name-charset, update-after, "
+        "update-trigger-time, update-category, update-slide-id)");
+    for (const char *key : {"category", "slide-id", "category-title", "click-through-url",
+                            "alternative-location-url", "trigger-time", "expire-time"}) {
+        cmd->add_option(std::string("--") + key, options->per_slide[key],
+                        std::string("Per slide, in the order of --slides (- for none): ") + key +
+                            (std::string(key).find("time") != std::string::npos
+                                 ? " (now, or YYYY-MM-DDTHH:MM[:SS[.mmm]]Z; trigger-time also none)"
+                                 : ""));
+    }
     cmd->add_option("--slide-interval", options->slide_interval, "Seconds from one slide to the next")
         ->check(seconds_between(0, kMaxHoldS, false))
         ->default_val(10.0);

@@ -15,8 +15,10 @@
 #include "korvane.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/progress.h"
+#include "tools/decode/event_records.h"
 #include "tools/decode/events.h"
 #include "tools/decode/jpeg_size.h"
+#include "tools/decode/png_size.h"
 #include "tools/decode/sha256.h"
 #include "tools/decode/slide_folder.h"
 #include "tools/decode/stream_time.h"
@@ -45,7 +47,8 @@ struct DecodeOptions {
     bool json = false;
     bool quiet = false;
     bool follow = false;
-    std::vector<std::string> events = {"label", "slide"};
+    std::vector<std::string> events = {"label", "dlplus", "label_clear", "slide"};
+    bool loose = false;
 
     bool shows(const char *kind) const {
         return std::find(events.begin(), events.end(), kind) != events.end();
@@ -135,17 +138,21 @@ public:
         time_ms_ = end_ms;
     }
 
-    void on_event(int event, int arg2, int length, const uint8_t *data) {
-        if (stopped()) return;
-        if (length < 0) length = 0;
-        if (event == RESPONSE_DLS) {
-            // The label lies in dls_buf, of which at most all is read.
-            const size_t bound = data == dls_buf ? sizeof dls_buf : static_cast<size_t>(length);
-            const size_t n = static_cast<size_t>(length) < bound ? static_cast<size_t>(length) : bound;
-            on_label(arg2, ByteSpan(data, n));
-        } else if (event == RESPONSE_MOT_OBJECT) {
-            on_slide(ByteSpan(data, static_cast<size_t>(length)));
-        }
+    // The decoder's events (korvane_events), the session as user.
+    static korvane_events events() {
+        korvane_events e{};
+        e.size = sizeof e;
+        e.label = [](void *user, const korvane_label *l) {
+            static_cast<DecodeSession *>(user)->on_label(*l);
+        };
+        e.slide = [](void *user, const korvane_slide *s) {
+            static_cast<DecodeSession *>(user)->on_slide(*s);
+        };
+        e.dlplus = [](void *user, const korvane_label *l, const korvane_dlplus *t) {
+            static_cast<DecodeSession *>(user)->on_dlplus(*l, *t);
+        };
+        e.label_clear = [](void *user) { static_cast<DecodeSession *>(user)->on_clear(); };
+        return e;
     }
 
     // Standard output went away or failed.
@@ -155,35 +162,40 @@ public:
     uint64_t slides_not_saved() const { return not_saved_; }
 
 private:
-    void on_label(int charset, ByteSpan bytes) {
-        LabelEvent label;
-        label.frame = frame_;
-        label.time_ms = time_ms_;
-        label.charset = charset;
-        label.bytes.assign(bytes.data(), bytes.data() + bytes.size());
+    void on_label(const korvane_label &record) {
+        if (stopped()) return;
         ++labels_;
-        if (options_.shows("label")) messages_.line(options_.json ? label_json(label) : label_line(label));
+        label_shown_ = true;
+        const LabelEvent label = label_event(record, frame_, time_ms_);
+        emit("label", options_.json ? label_json(label) : label_line(label));
     }
 
-    void on_slide(ByteSpan body) {
-        SlideEvent slide;
-        slide.frame = frame_;
-        slide.time_ms = time_ms_;
+    void on_dlplus(const korvane_label &label, const korvane_dlplus &tags) {
+        if (stopped()) return;
+        const DlPlusEvent e = dlplus_event(label, tags, frame_, time_ms_);
+        emit("dlplus", options_.json ? dlplus_json(e) : dlplus_line(e));
+    }
+
+    // A clear display is shown when it clears a label: encoders send one
+    // before their first label too, when nothing is on display.
+    void on_clear() {
+        if (stopped() || !label_shown_) return;
+        label_shown_ = false;
+        const ClearEvent e{frame_, time_ms_};
+        emit("label_clear", options_.json ? clear_json(e) : clear_line(e));
+    }
+
+    void on_slide(const korvane_slide &record) {
+        if (stopped()) return;
+        const ByteSpan body(record.body, record.body_length);
+        SlideEvent slide = slide_event(record, frame_, time_ms_);
         slide.size = body.size();
-        // The slot that delivered the body holds its transport id and
-        // ContentName.
-        for (const mot_object_t &slot : mot_object_mngr_list) {
-            if (slot.body == nullptr || slot.body != body.data()) continue;
-            slide.transport_id = slot.transport_id;
-            const ByteSpan name(slot.content_name, sizeof slot.content_name);
-            if (name.at(1) != 0) slide.content_name = mot_content_name_text(name);
-            break;
-        }
         ++slides_;
         if (folder_.is_open()) {
             std::string file =
                 options_.names && slide.content_name ? safe_slide_name(*slide.content_name) : "";
             if (file.empty()) file = default_slide_name(slides_, slide.transport_id);
+            file = with_format_extension(file, record.format);
             std::string path, error;
             if (folder_.write(file, body, path, error)) {
                 slide.file = path;
@@ -195,11 +207,16 @@ private:
             }
         }
         slide.sha256 = sha256_hex(body);
-        if (const auto pixels = jpeg_.size(body)) {
+        const auto pixels = record.format == KORVANE_FORMAT_PNG ? png_pixel_size(body) : jpeg_.size(body);
+        if (pixels) {
             slide.width = pixels->width;
             slide.height = pixels->height;
         }
-        if (options_.shows("slide")) messages_.line(options_.json ? slide_json(slide) : slide_line(slide));
+        emit("slide", options_.json ? slide_json(slide) : slide_line(slide));
+    }
+
+    void emit(const char *kind, const std::string &line) {
+        if (options_.shows(kind)) messages_.line(line);
     }
 
     const DecodeOptions &options_;
@@ -212,48 +229,33 @@ private:
     uint64_t labels_ = 0;
     uint64_t slides_ = 0;
     uint64_t not_saved_ = 0;
+    bool label_shown_ = false;  // a label is on display: no clear display since
 };
 
-// The library's callbacks carry no context: the session of the run.
-DecodeSession *g_session = nullptr;
-
-int on_library_event(int event, int, int arg2, int length, uint8_t *data) {
-    if (g_session != nullptr) g_session->on_event(event, arg2, length, data);
-    return 0;
-}
-
-// The library's decoders for one service, routed to a session; started
-// afresh for a new service, as a receiver does after a retune.
+// The library's decoder for one service, reporting to a session through its
+// events; made afresh for a new service, as a receiver starts afresh after a
+// retune, so that nothing of the service before carries over.
 class LibraryRun {
 public:
-    explicit LibraryRun(DecodeSession &session) { g_session = &session; }
+    LibraryRun(DecodeSession &session, bool loose) : session_(session), loose_(loose) {}
     LibraryRun(const LibraryRun &) = delete;
     LibraryRun &operator=(const LibraryRun &) = delete;
-    ~LibraryRun() {
-        stop();
-        g_session = nullptr;
-    }
+    ~LibraryRun() { korvane_decoder_free(decoder_); }
 
-    void start() {
-        stop();
-        // The library compares a label with the one in dls_buf, which
-        // outlives audio_pad_exit(): cleared, the new service's first label
-        // is delivered even when the old one ended with the same words.
-        std::memset(dls_buf, 0, sizeof dls_buf);
-        audio_pad_init(on_library_event);
-        mot_decoder_init(on_library_event);
-        started_ = true;
+    // False when memory ran out.
+    bool start() {
+        korvane_decoder_free(decoder_);
+        decoder_ = korvane_decoder_new(&events_, &session_);
+        if (decoder_ != nullptr && loose_) korvane_decoder_set_options(decoder_, KORVANE_LOOSE_CONTINUATION);
+        return decoder_ != nullptr;
     }
+    korvane_decoder *decoder() const { return decoder_; }
 
 private:
-    void stop() {
-        if (!started_) return;
-        audio_pad_exit();
-        mot_decoder_exit();
-        started_ = false;
-    }
-
-    bool started_ = false;
+    DecodeSession &session_;
+    bool loose_;
+    const korvane_events events_ = DecodeSession::events();
+    korvane_decoder *decoder_ = nullptr;
 };
 
 // What the frame loop leaves for the summary and the exit code.
@@ -261,6 +263,7 @@ struct LoopResult {
     FramerStatus status = FramerStatus::End;
     uint64_t refused = 0;
     uint64_t services = 0;
+    bool out_of_memory = false;
 };
 
 // The file or pipe opened, or the reason why not.
@@ -288,22 +291,27 @@ Mp2Framer choose_reader(InputFile &input) {
 // service (two recordings joined, a retune): the decoders start afresh
 // there, so that an object of the new service is never taken for one of
 // the old.
-LoopResult run_loop(Mp2Framer &framer, DecodeSession &session, Progress &progress) {
+LoopResult run_loop(const DecodeOptions &options, Mp2Framer &framer, DecodeSession &session,
+                    Progress &progress) {
     LoopResult result;
-    LibraryRun library(session);
+    LibraryRun library(session, options.loose);
     int khz = 0;
     uint64_t end_ms = 0;
     while ((result.status = framer.next()) == FramerStatus::Frame) {
         if (framer.header().khz != khz) {
             khz = framer.header().khz;
-            library.start();
+            if (!library.start()) {
+                result.out_of_memory = true;
+                break;
+            }
             ++result.services;
         }
         // An event is stamped with the end of the frame that completed it.
         end_ms += frame_duration_ms(khz);
         session.at_frame(framer.frames() - 1, end_ms);
-        audio_gethering_pad(framer.frame().data());
-        if (audio_property.frame_length == 0 || audio_property.fpad_type != 0) ++result.refused;
+        korvane_decoder_feed_frame(library.decoder(), framer.frame().data(), framer.frame().size());
+        const audio_property_t &property = *korvane_decoder_property(library.decoder());
+        if (property.frame_length == 0 || property.fpad_type != 0) ++result.refused;
         if (session.stopped()) break;
         if ((framer.frames() & 63) == 0)
             progress.update(framer.bytes_consumed(), framer.frames(), session.labels(), session.slides());
@@ -346,6 +354,10 @@ int finish(const DecodeOptions &options, const InputFile &input, const Mp2Framer
         code = kExitNotMp2;
     }
     if (session.slides_not_saved() > 0) code = kExitOutput;
+    if (loop.out_of_memory) {
+        errors.push_back("out of memory");
+        if (code == kExitOk) code = kExitInput;
+    }
     if (loop.status == FramerStatus::ReadError) {
         errors.push_back(input.read_error(framer.read_errno()));
         if (code == kExitOk) code = kExitInput;
@@ -404,7 +416,7 @@ int run_decode(const DecodeOptions &options) {
     const auto started = std::chrono::steady_clock::now();
     DecodeSession session(options, folder, out, messages);
     Mp2Framer framer = choose_reader(input);
-    const LoopResult loop = run_loop(framer, session, progress);
+    const LoopResult loop = run_loop(options, framer, session, progress);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return finish(options, input, framer, loop, session, seconds, out, messages);
 }
@@ -429,11 +441,16 @@ CommandRunner add_decode_command(CLI::App &app) {
     cmd->add_flag("--force", options->force, "Replace existing slide files instead of adding a counter")
         ->needs(output);
     cmd->add_flag("--json", options->json,
-                  "Print JSON Lines: one object per label and slide, then a summary");
+                  "Print JSON Lines: one object per label, DL Plus tags, clear display and slide, then a summary");
     cmd->add_flag("-q,--quiet", options->quiet, "No progress line and no summary; errors are still printed");
-    cmd->add_option("--events", options->events, "Print only these events: label, slide (comma-separated)")
+    cmd->add_option("--events", options->events,
+                    "Print only these events: label, dlplus, label_clear, slide (comma-separated)")
         ->delimiter(',')
-        ->check(CLI::IsMember({"label", "slide"}));
+        ->check(CLI::IsMember({"label", "dlplus", "label_clear", "slide"}));
+    cmd->add_flag("--loose", options->loose,
+                  "Tolerate encoders that do not follow EN 300 401 to the letter (CI-less X-PAD across "
+                  "frames without X-PAD, an interrupted length indicator, a ContentName without its "
+                  "character set byte)");
     cmd->add_flag("--follow", options->follow,
                   "At the end of the file wait for more, as it is still being recorded, until interrupted");
     cmd->footer(

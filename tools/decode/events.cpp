@@ -21,6 +21,17 @@ std::optional<std::string> label_text(const LabelEvent &label) {
     return dab_label_text(label.charset, ByteSpan(label.bytes));
 }
 
+void slide_time(JsonLine &j, std::string_view key, const std::optional<SlideTimeValue> &t) {
+    if (!t)
+        j.null(key);
+    else if (t->now)
+        j.plain(key, "now");
+    else if (t->invalid)
+        j.plain(key, "invalid");
+    else
+        j.number(key, t->unix_ms);
+}
+
 }  // namespace
 
 std::string label_json(const LabelEvent &label) {
@@ -42,13 +53,69 @@ std::string slide_json(const SlideEvent &slide) {
         j.number("transport_id", slide.transport_id);
     else
         j.null("transport_id");
-    return j.text_or_null("content_name", slide.content_name)
+    j.text_or_null("content_name", slide.content_name)
         .number("size", slide.size)
         .plain("sha256", slide.sha256)
         .number_or_null("width", slide.width)
         .number_or_null("height", slide.height)
         .text_or_null("file", slide.file)
+        .text_or_null("format", slide.format)
+        .text_or_null("mime", slide.mime);
+    slide_time(j, "trigger_time", slide.trigger_time);
+    slide_time(j, "expire_time", slide.expire_time);
+    return j.number_or_null("category", slide.category)
+        .number_or_null("slide_id", slide.slide_id)
+        .text_or_null("category_title", slide.category_title)
+        .text_or_null("click_through_url", slide.click_through_url)
         .finish();
+}
+
+std::string dlplus_json(const DlPlusEvent &tags) {
+    Json j;
+    j["event"] = "dlplus";
+    j["frame"] = tags.frame;
+    j["time"] = format_stream_time(tags.time_ms);
+    j["item_toggle"] = tags.item_toggle ? 1 : 0;
+    j["item_running"] = tags.item_running ? 1 : 0;
+    const auto text = label_text(tags.label);
+    j["label"] = text ? Json(*text) : Json(nullptr);
+    j["tags"] = Json::array();
+    for (const DlPlusTagEvent &t : tags.tags) {
+        Json tag;
+        tag["content_type"] = t.content_type;
+        tag["name"] = t.name ? Json(*t.name) : Json(nullptr);
+        tag["start"] = t.start;
+        tag["length"] = t.length;
+        tag["text"] = t.text ? Json(*t.text) : Json(nullptr);
+        j["tags"].push_back(tag);
+    }
+    return dump(j);
+}
+
+std::string clear_json(const ClearEvent &clear) {
+    return JsonLine()
+        .text("event", "label_clear")
+        .number("frame", clear.frame)
+        .plain("time", format_stream_time(clear.time_ms))
+        .finish();
+}
+
+std::string dlplus_line(const DlPlusEvent &tags) {
+    std::string line = format_stream_time(tags.time_ms) + "  ";
+    const auto text = label_text(tags.label);
+    line += text ? *text : "[charset " + std::to_string(tags.label.charset) + "]";
+    std::string parts;
+    for (const DlPlusTagEvent &t : tags.tags) {
+        std::string name = t.name ? *t.name : "type " + std::to_string(t.content_type);
+        if (t.content_type == 4) name = "artist";
+        if (t.content_type == 1) name = "title";
+        parts += (parts.empty() ? "" : ", ") + name + ": " + (t.text ? *t.text : "?");
+    }
+    return line + "  [" + parts + "]";
+}
+
+std::string clear_line(const ClearEvent &clear) {
+    return format_stream_time(clear.time_ms) + "  (display cleared)";
 }
 
 std::string summary_json(const DecodeSummary &summary) {

@@ -21,16 +21,50 @@ struct LabelEvent {
     std::vector<uint8_t> bytes;
 };
 
+// A MOT time of the slideshow: "now", a Unix time in milliseconds, or
+// "invalid"; nothing when the parameter is absent.
+struct SlideTimeValue {
+    bool now = false;
+    bool invalid = false;
+    int64_t unix_ms = 0;
+};
+
 struct SlideEvent {
     uint64_t frame = 0;
     uint64_t time_ms = 0;
     long transport_id = -1;                   // -1: no slot held the body
     std::optional<std::string> content_name;  // UTF-8; nothing when absent or not convertible
     uint64_t size = 0;
-    std::string sha256;                // 64 hex digits
-    std::optional<int> width, height;  // when the body is a readable JPEG
-    std::optional<std::string> file;   // as written; nothing without an output folder
-    bool save_failed = false;          // the output folder could not take it
+    std::string sha256;                       // 64 hex digits
+    std::optional<int> width, height;         // when the body is a whole readable JPEG or PNG
+    std::optional<std::string> file;          // as written; nothing without an output folder
+    bool save_failed = false;                 // the output folder could not take it
+    // By the body's signature: "jpeg" or "png", and "image/jpeg" or "image/png".
+    std::optional<std::string> format, mime;
+    std::optional<SlideTimeValue> trigger_time, expire_time;
+    std::optional<int> category, slide_id;
+    std::optional<std::string> category_title, click_through_url;  // UTF-8
+};
+
+// DL Plus tags of a label (TS 102 980).
+struct DlPlusTagEvent {
+    int content_type = 0;
+    std::optional<std::string> name;  // "ITEM.TITLE"; nothing for a reserved type
+    int start = 0, length = 0;        // characters of the label
+    std::optional<std::string> text;  // the tagged characters in UTF-8, when the charset converts
+};
+
+struct DlPlusEvent {
+    uint64_t frame = 0;
+    uint64_t time_ms = 0;
+    LabelEvent label;  // the label they belong to
+    bool item_toggle = false, item_running = false;
+    std::vector<DlPlusTagEvent> tags;
+};
+
+struct ClearEvent {
+    uint64_t frame = 0;
+    uint64_t time_ms = 0;
 };
 
 struct DecodeSummary {
@@ -48,8 +82,15 @@ struct DecodeSummary {
 // text is null for a character set without a conversion.
 std::string label_json(const LabelEvent &label);
 // {"event":"slide","frame":..,"time":..,"transport_id":..,"content_name":..,"size":..,
-//  "sha256":..,"width":..,"height":..,"file":..}; unknown values are null.
+//  "sha256":..,"width":..,"height":..,"file":..,"format":..,"mime":..,"trigger_time":..,
+//  "expire_time":..,"category":..,"slide_id":..,"category_title":..,"click_through_url":..};
+// unknown values are null; a time is "now", "invalid" or Unix milliseconds.
 std::string slide_json(const SlideEvent &slide);
+// {"event":"dlplus","frame":..,"time":..,"item_toggle":..,"item_running":..,"label":..,
+//  "tags":[{"content_type":1,"name":"ITEM.TITLE","start":..,"length":..,"text":..},..]}
+std::string dlplus_json(const DlPlusEvent &tags);
+// {"event":"label_clear","frame":..,"time":..}
+std::string clear_json(const ClearEvent &clear);
 // {"event":"summary","frames":..,"refused":..,"skipped_bytes":..,"labels":..,"slides":..,
 //  "seconds":..,"slides_not_saved":..,"services":..}
 std::string summary_json(const DecodeSummary &summary);
@@ -63,6 +104,10 @@ std::string error_json(const std::string &message);
 std::string label_line(const LabelEvent &label);
 // "00:00:24.000  slide  slides/0001-tid7.jpg  5000 bytes  cover.jpg"
 std::string slide_line(const SlideEvent &slide);
+// "00:00:20.000  Now playing: Feeling Good by Nina Simone  [artist: Nina Simone, title: Feeling Good]"
+std::string dlplus_line(const DlPlusEvent &tags);
+// "00:00:30.000  (display cleared)"
+std::string clear_line(const ClearEvent &clear);
 // One line for standard error.
 std::string summary_line(const DecodeSummary &summary);
 

@@ -1,4 +1,4 @@
-// Pixel size of a slide, read from its JPEG header with libturbojpeg.
+// Pixel size of a JPEG slide, read with libturbojpeg.
 #pragma once
 
 #include <optional>
@@ -6,6 +6,9 @@
 #include "tools/common/byte_span.h"
 
 namespace korvane::tool {
+
+// Larger sides are taken as a header that lies: no slideshow image is near.
+inline constexpr int kImageSideMax = 8192;
 
 struct PixelSize {
     int width = 0;
@@ -19,8 +22,9 @@ public:
     JpegProbe(const JpegProbe &) = delete;
     JpegProbe &operator=(const JpegProbe &) = delete;
 
-    // Nothing when the bytes do not begin with a JPEG header libturbojpeg
-    // can read.
+    // The size from the frame header once the whole image decodes (at the
+    // smallest scale, every coefficient read): nothing for bytes that are no
+    // JPEG, a truncated or corrupt image, or a side over kImageSideMax.
     std::optional<PixelSize> size(ByteSpan jpeg);
 
 private:

@@ -1,9 +1,11 @@
 #include "tools/encode/stream_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
 #include "tools/encode/data_group.h"
+#include "tools/encode/dlplus_writer.h"
 #include "tools/encode/label_segments.h"
 #include "tools/encode/mot_writer.h"
 #include "tools/text/utf8.h"
@@ -58,7 +60,8 @@ public:
     bool all_sent_once() const {
         const bool labels_done =
             plan_.labels.empty() || (labels_started_ >= plan_.labels.size() && frame_ >= label_start_ + hold_frames_);
-        return labels_done && next_slide_ >= plan_.slides.size() && slide_groups_.empty() && queue_.empty();
+        return labels_done && next_slide_ >= plan_.slides.size() && slide_groups_.empty() &&
+               updates_.empty() && queue_.empty();
     }
 
 private:
@@ -84,10 +87,22 @@ private:
             ++labels_started_;
             label_start_ = frame_;
             ++stats_.label_changes;
-            queue_.push_back(pad_item_label_segment(label_clear_display(command_toggle_)));
+            if (plan_.clear_display)
+                queue_.push_back(pad_item_label_segment(label_clear_display(command_toggle_)));
+            // A new label with tags is a new programme item (TS 102 980, 5.2.1).
+            if (!tags().empty()) item_toggle_ = !item_toggle_;
+            dlplus_toggle_ = !dlplus_toggle_;
         }
         for (auto &seg : label_segments(plan_.labels[label_index_], plan_.charset, label_toggle_))
             queue_.push_back(pad_item_label_segment(std::move(seg)));
+        // The DL Plus command follows the label it belongs to (7.4), linked
+        // to it by the label's toggle.
+        if (!tags().empty()) {
+            const auto command = pad_dlplus_tags_command(item_toggle_, true, tags());
+            for (auto &seg : pad_dlplus_segments(command, dlplus_toggle_, label_toggle_))
+                queue_.push_back(pad_item_label_segment(std::move(seg)));
+            ++stats_.dlplus_commands;
+        }
         last_label_frame_ = frame_;
         ++stats_.label_transmissions;
     }
@@ -99,12 +114,28 @@ private:
             const BuildStreamSlide &slide = plan_.slides[index];
             // A slide sent again keeps its transport id and header.
             const auto tid = static_cast<uint16_t>(index + 1);
-            const auto header =
-                mot_slide_header(static_cast<uint32_t>(slide.body.size()), tool::utf8_truncate(slide.content_name, 96));
+            const auto header = pad_slide_header(static_cast<uint32_t>(slide.body.size()), slide.subtype,
+                                                 tool::utf8_truncate(slide.content_name, 96), slide.params);
             for (auto &dg : writer_.object(tid, header, slide.body, segment_bytes_))
                 slide_groups_.push_back(std::move(dg));
+            if (slide.params.update_after_s) {
+                // Its own transport id: an update is linked by ContentName (EN 301 234, 7.1.3).
+                const auto update = pad_slide_header_update(slide.content_name, slide.params);
+                const size_t due =
+                    frame_ + to_frames(*slide.params.update_after_s, mp2_frame_ms(plan_.format));
+                updates_.push_back({due, static_cast<uint16_t>(0x8000 + index), update});
+                std::stable_sort(updates_.begin(), updates_.end(),
+                                 [](const Update &a, const Update &b) { return a.due < b.due; });
+            }
             ++next_slide_;
             ++stats_.slides_started;
+        }
+        if (slide_groups_.empty() && !updates_.empty() && frame_ >= updates_.front().due) {
+            const Update &u = updates_.front();
+            slide_groups_.push_back(
+                writer_.data_group(3, u.transport_id, 0, true, u.header.data(), u.header.size()));
+            updates_.pop_front();
+            ++stats_.header_updates;
         }
         if (slide_groups_.empty()) return;
         std::vector<uint8_t> dg = std::move(slide_groups_.front());
@@ -115,9 +146,14 @@ private:
         ++stats_.data_groups;
     }
 
+    const std::vector<LabelTag> &tags() const {
+        static const std::vector<LabelTag> kNone;
+        return label_index_ < plan_.label_tags.size() ? plan_.label_tags[label_index_] : kNone;
+    }
+
     bool slide_pending() const {
         const size_t n = plan_.slides.size();
-        return !slide_groups_.empty() ||
+        return !slide_groups_.empty() || (!updates_.empty() && frame_ >= updates_.front().due) ||
                (n > 0 && (cycle_ || next_slide_ < n) && frame_ >= next_slide_ * interval_frames_);
     }
 
@@ -136,8 +172,16 @@ private:
     size_t last_label_frame_ = 0;
     bool label_toggle_ = false;
     bool command_toggle_ = false;
+    bool dlplus_toggle_ = true;  // the first new label makes it 0
+    bool item_toggle_ = true;
     size_t next_slide_ = 0;
     std::deque<std::vector<uint8_t>> slide_groups_;
+    struct Update {
+        size_t due;  // frame from which it may go out
+        uint16_t transport_id;
+        std::vector<uint8_t> header;
+    };
+    std::deque<Update> updates_;
     MotDataGroupWriter writer_;
 };
 
@@ -179,7 +223,8 @@ bool build_stream(const BuildStreamPlan &plan, const std::function<bool(const st
             if (schedule.idle() && !packer.busy()) break;
         }
         const FramePad pad = packer.next_frame();
-        mp2_write_frame(plan.format, pad.xpad, mp2_fpad_byte0(pad.xpad_indicator), mp2_fpad_byte1(pad.ci_flag), chunk);
+        mp2_write_frame(plan.format, pad.xpad, mp2_fpad_byte0(pad.xpad_indicator),
+                        mp2_fpad_byte1(pad.ci_flag), chunk);
         ++stats.frames;
         if (stats.frames % kFramesPerChunk == 0) {
             if (!sink(chunk)) return false;

@@ -8,14 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "tools/encode/label_markup.h"
 #include "tools/encode/mp2_writer.h"
+#include "tools/encode/slide_header.h"
 #include "tools/encode/xpad_packer.h"
 
 namespace korvane::encode {
 
 struct BuildStreamSlide {
     std::string content_name;   // UTF-8
-    std::vector<uint8_t> body;  // the JPEG file
+    std::vector<uint8_t> body;  // the JPEG or PNG file
+    int subtype = 1;            // ContentSubType by the body: 1 JFIF, 3 PNG
+    SlideParams params;         // parameters of its header, and a header update
 };
 
 struct BuildStreamPlan {
@@ -26,6 +30,10 @@ struct BuildStreamPlan {
     std::vector<std::vector<uint8_t>> labels;  // encoded in charset
     double label_hold_s = 8.0;
     double label_repeat_s = 1.0;  // a label is sent again after this time
+    // DL Plus tags of labels[i] (none where absent or empty): each
+    // transmission of the label is followed by a DL Plus command.
+    std::vector<std::vector<LabelTag>> label_tags;
+    bool clear_display = true;  // a clear display command before each new label
     std::vector<BuildStreamSlide> slides;
     double slide_interval_s = 10.0;
     // Without a duration the stream ends once every label has been held for
@@ -40,6 +48,8 @@ struct BuildStreamStats {
     size_t label_transmissions = 0;
     size_t slides_started = 0;
     size_t data_groups = 0;
+    size_t dlplus_commands = 0;
+    size_t header_updates = 0;
     bool finished = false;  // everything planned went out
 };
 
