@@ -8,6 +8,9 @@
 // the input), the rest of the input fills exactly L bytes, zero-filled at the
 // end of the input, in a heap buffer of exactly L bytes: any read past the
 // frame is a sanitizer finding. A refused header gets a buffer of 3 bytes.
+// Beside the default decoder, a korvane_decoder gets every frame (and must
+// see it exactly as audio_property does), and a second one every frame one
+// byte short (and must refuse it).
 #pragma once
 
 #include <algorithm>
@@ -59,12 +62,28 @@ inline void feed_frame(const FrameChoice &c, const uint8_t *frame) {
     KORVANE_FUZZ_CHECK(p.scf_crc_length == 2 || p.scf_crc_length == 4);
 }
 
+
+// The frame to the two korvane_decoders: whole, and one byte short.
+inline void feed_decoders(korvane_decoder *whole, korvane_decoder *cut, const FrameChoice &c,
+                          const uint8_t *frame) {
+    korvane_decoder_feed_frame(whole, frame, c.length);
+    KORVANE_FUZZ_CHECK(std::memcmp(korvane_decoder_property(whole), &audio_property, sizeof audio_property) ==
+                       0);
+    korvane_decoder_feed_frame(cut, frame, c.length - 1);
+    static const audio_property_t zero{};
+    KORVANE_FUZZ_CHECK(std::memcmp(korvane_decoder_property(cut), &zero, sizeof zero) == 0);
+}
+
 inline int run_frames(const uint8_t *data, size_t size) {
     const int64_t live_at_start = seam::alloc_stats.live;
     mot_decoder_init(on_mot_event);
     audio_pad_init(on_pad_event);
     const korvane_events events = checking_events();
     korvane_set_events(&events, nullptr);
+    // Checked, not counted: the counts are the default decoder's.
+    static int second;
+    korvane_decoder *whole = korvane_decoder_new(&events, &second);
+    korvane_decoder *cut = korvane_decoder_new(&events, &second);
 
     ByteReader in(data, size);
     while (in.remaining() > 0) {
@@ -77,7 +96,10 @@ inline int run_frames(const uint8_t *data, size_t size) {
         frame[2] = static_cast<uint8_t>((c.bitrate_index << 4) | (c.sampling_index << 2) | (frame[2] & 0x03));
         feed_frame(c, frame.get());
         check_mot_state();
+        feed_decoders(whole, cut, c, frame.get());
     }
+    korvane_decoder_free(whole);
+    korvane_decoder_free(cut);
 
     korvane_set_events(nullptr, nullptr);
     audio_pad_exit();

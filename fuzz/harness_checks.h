@@ -112,15 +112,23 @@ inline void touch_text(const uint8_t *data, size_t length, size_t bound) {
     if (data != nullptr) deliveries().checksum += touch(data, static_cast<int>(length));
 }
 
+// Events of a decoder whose user is null are counted in deliveries(); those
+// of a decoder with a user (a second decoder over the same input) are only
+// checked.
+template <typename Counter>
+inline void count_delivery(void *user, Counter &counter) {
+    if (user == nullptr) ++counter;
+}
+
 inline korvane_events checking_events() {
     korvane_events e{};
     e.size = sizeof e;
-    e.label = [](void *, const korvane_label *l) {
+    e.label = [](void *user, const korvane_label *l) {
         KORVANE_FUZZ_CHECK(l->size == sizeof *l && l->length >= 1 && l->charset <= 15 && l->toggle <= 1);
         touch_text(l->bytes, l->length, 129);
-        ++deliveries().label_events;
+        count_delivery(user, deliveries().label_events);
     };
-    e.dlplus = [](void *, const korvane_label *l, const korvane_dlplus *t) {
+    e.dlplus = [](void *user, const korvane_label *l, const korvane_dlplus *t) {
         KORVANE_FUZZ_CHECK(t->size == sizeof *t && t->count <= 4 && l->length <= 128);
         touch_text(l->bytes, l->length, 128);
         for (uint32_t k = 0; k < t->count && k < 4; ++k) {
@@ -130,10 +138,10 @@ inline korvane_events checking_events() {
             if (static_cast<size_t>(tag.byte_start) + tag.byte_length <= l->length)
                 touch_text(l->bytes + tag.byte_start, tag.byte_length, 128);
         }
-        ++deliveries().dlplus;
+        count_delivery(user, deliveries().dlplus);
     };
-    e.label_clear = [](void *) { ++deliveries().clears; };
-    e.slide = [](void *, const korvane_slide *s) {
+    e.label_clear = [](void *user) { count_delivery(user, deliveries().clears); };
+    e.slide = [](void *user, const korvane_slide *s) {
         KORVANE_FUZZ_CHECK(s->size == sizeof *s && s->content_type == 2);
         KORVANE_FUZZ_CHECK(s->content_subtype == 1 || s->content_subtype == 3);
         KORVANE_FUZZ_CHECK(s->body != nullptr && s->body_length > 0);
@@ -144,7 +152,7 @@ inline korvane_events checking_events() {
         touch_text(s->alternative_location_url, s->alternative_location_url_length, 512);
         KORVANE_FUZZ_CHECK(s->format <= KORVANE_FORMAT_PNG && s->trigger <= KORVANE_TIME_INVALID &&
                            s->expire <= KORVANE_TIME_INVALID);
-        ++deliveries().slides;
+        count_delivery(user, deliveries().slides);
     };
     return e;
 }

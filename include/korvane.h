@@ -499,7 +499,7 @@ typedef struct korvane_label {
     size_t size;          /* sizeof(korvane_label) of the library; later members follow toggle */
     uint32_t charset;     /* character set as broadcast, 4 bits (EN 300 401, 7.4.5.2) */
     const uint8_t *bytes; /* the label as broadcast, not converted */
-    size_t length;        /* bytes at bytes, 1 to 128 */
+    size_t length;        /* bytes at bytes, 1 to 129 */
     uint32_t toggle;      /* toggle bit T of the label's segments, 0 or 1 */
 } korvane_label;
 
