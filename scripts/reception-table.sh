@@ -17,11 +17,10 @@ fi
 output=$(KORVANE_RECEPTION_TABLE=1 KORVANE_RECEPTION_SEEDS="$seeds" "$test_program" \
   --gtest_filter='Levels/Reception.*' 2>&1)
 status=$?
-# The table and its caption; then each delivery never sent, with its run.
+# The table and its caption; then each delivery never sent, with its run
+# (stream, damage, seed, decoder).
 sed -n '/^Recovery over/,/^| dropped 5 %/p' <<<"$output"
-never_sent=$(awk '/delivered but never sent: /{what=$0; sub(/^.*never sent: /, "", what); next}
-  what != "" && /reception_test.cpp:[0-9]+: /{run=$0; sub(/^.*reception_test.cpp:[0-9]+: /, "", run);
-  print run ": " what; what=""}' <<<"$output")
+never_sent=$(sed -n 's/^delivered but never sent: //p' <<<"$output")
 if [[ -n "$never_sent" ]]; then
   printf '\nDelivered but never sent:\n%s\n' "$never_sent"
 fi

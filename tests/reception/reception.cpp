@@ -107,6 +107,30 @@ Delivered receive_default(const std::vector<Frame> &frames) {
     return d;
 }
 
+void on_object_label(void *user, const korvane_label *label) {
+    auto *d = static_cast<Delivered *>(user);
+    d->labels.emplace_back(static_cast<int>(label->charset),
+                           std::vector<uint8_t>(label->bytes, label->bytes + label->length));
+}
+
+void on_object_slide(void *user, const korvane_slide *slide) {
+    auto *d = static_cast<Delivered *>(user);
+    d->slides.push_back(
+        tool::sha256_hex(std::vector<uint8_t>(slide->body, slide->body + slide->body_length)));
+}
+
+Delivered receive_object(const std::vector<Frame> &frames) {
+    Delivered d;
+    const int64_t live_before = seam::alloc_stats.live;
+    const korvane_events events{sizeof(korvane_events), on_object_label, on_object_slide};
+    korvane_decoder *decoder = korvane_decoder_new(&events, &d);
+    if (decoder == nullptr) return d;
+    for (const Frame &frame : frames) korvane_decoder_feed_frame(decoder, frame.data(), frame.size());
+    korvane_decoder_free(decoder);
+    d.live_after = seam::alloc_stats.live - live_before;
+    return d;
+}
+
 std::string describe(const LabelKey &label) {
     std::string text;
     for (uint8_t b : label.second) text.push_back(b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.');
@@ -135,6 +159,8 @@ const char *decoder_name(DecoderKind kind) {
     switch (kind) {
         case DecoderKind::Default:
             return "default decoder";
+        case DecoderKind::Object:
+            return "korvane_decoder";
     }
     return "?";
 }
@@ -143,6 +169,8 @@ Delivered receive(DecoderKind kind, const std::vector<Frame> &frames) {
     switch (kind) {
         case DecoderKind::Default:
             return receive_default(frames);
+        case DecoderKind::Object:
+            return receive_object(frames);
     }
     return {};
 }

@@ -29,7 +29,9 @@ const std::vector<ReferenceStream> &reference_streams();
 // The names looked for, present or not.
 const std::vector<std::string> &reference_stream_names();
 
-enum class DecoderKind { Default };
+// The default decoder (audio_pad_init, audio_gethering_pad, events 400 and
+// 402) and a korvane_decoder of its own.
+enum class DecoderKind { Default, Object };
 const char *decoder_name(DecoderKind kind);
 
 struct Delivered {

@@ -1,9 +1,11 @@
 // Reception under damage (EN 300 401, 7.4.5: labels and data groups carry CRCs
 // so that a receiver can refuse what reception has broken). The reference
 // streams, damaged the ways reception damages them with fixed seeds, through
-// every decoder: nothing is ever delivered that the stream does not carry
-// (labels by bytes and character set, slides by body digest), and the library
-// gives back nothing it held.
+// the default decoder and a korvane_decoder: nothing is ever delivered that the
+// stream does not carry (labels by bytes and character set, slides by body
+// digest), the library gives back everything it held, and the korvane_decoder
+// recovers at least as many labels and slides as the default decoder at every
+// level.
 //
 // KORVANE_RECEPTION_SEEDS=n runs n seeds per stream and level (default 5);
 // KORVANE_RECEPTION_TABLE=1 prints the recovery table after the suite
@@ -33,7 +35,7 @@ constexpr Damage kLevels[] = {
     {DamageKind::LostBursts, 0.20}, {DamageKind::Dropped, 0.01},    {DamageKind::Dropped, 0.05},
 };
 
-constexpr DecoderKind kDecoders[] = {DecoderKind::Default};
+constexpr DecoderKind kDecoders[] = {DecoderKind::Default, DecoderKind::Object};
 
 unsigned seed_count() {
     const char *text = std::getenv("KORVANE_RECEPTION_SEEDS");
@@ -41,18 +43,53 @@ unsigned seed_count() {
     return n > 0 ? static_cast<unsigned>(n) : 5u;
 }
 
+// One level over every stream and seed, through every decoder.
 struct Row {
-    std::map<DecoderKind, Tally> by_decoder;
-    unsigned runs = 0;
+    std::map<DecoderKind, Tally> by_decoder;  // sums; foreign lines carry their run
+    std::vector<std::string> leaks;           // runs whose decoder left blocks behind
 };
+
+// Each level is run once per process, whichever of its tests asks first.
+const Row &row_of(const Damage &damage) {
+    static std::map<std::string, Row> rows;
+    const std::string name = damage_name(damage);
+    const auto found = rows.find(name);
+    if (found != rows.end()) return found->second;
+    Row &row = rows[name];
+    const unsigned seeds = damage.kind == DamageKind::None ? 1u : seed_count();
+    for (const ReferenceStream &stream : reference_streams()) {
+        for (unsigned seed = 1; seed <= seeds; ++seed) {
+            const std::vector<Frame> frames = damage_frames(stream.frames, stream.shape, damage, seed);
+            for (DecoderKind decoder : kDecoders) {
+                const std::string run = stream.name + ", " + name + ", seed " + std::to_string(seed) + ", " +
+                                        decoder_name(decoder);
+                const Delivered delivered = receive(decoder, frames);
+                const Tally t = tally(delivered, stream);
+                Tally &sum = row.by_decoder[decoder];
+                sum.labels += t.labels;
+                sum.slides += t.slides;
+                sum.foreign_labels += t.foreign_labels;
+                sum.foreign_slides += t.foreign_slides;
+                for (const std::string &line : t.foreign) sum.foreign.push_back(run + ": " + line);
+                if (delivered.live_after != 0)
+                    row.leaks.push_back(run + ": " + std::to_string(delivered.live_after) + " blocks");
+            }
+        }
+    }
+    return row;
+}
+
+bool table_wanted() {
+    const char *print = std::getenv("KORVANE_RECEPTION_TABLE");
+    return print != nullptr && *print != '\0' && *print != '0';
+}
 
 class Reception : public ::testing::TestWithParam<Damage> {
 public:
+    // The recovery table, when asked for (scripts/reception-table.sh).
     static void TearDownTestSuite() {
-        const char *print = std::getenv("KORVANE_RECEPTION_TABLE");
-        if (print == nullptr || *print == '\0' || *print == '0' || rows().empty()) return;
-        Row &clean = rows()[damage_name(Damage{})];
-        const Tally &sent = clean.by_decoder[kDecoders[0]];
+        if (!table_wanted() || reference_streams().empty()) return;
+        const Tally &sent = row_of(Damage{}).by_decoder.at(kDecoders[0]);
         std::printf(
             "\nRecovery over %zu streams x %u seeds: deliveries of labels and slides that the stream"
             " carries, of %ld and %ld per level (first row: the undamaged streams, one run each);"
@@ -65,11 +102,10 @@ public:
         for (size_t i = 0; i < std::size(kDecoders); ++i) std::printf("---:|---:|---:|");
         std::printf("\n");
         for (const Damage &damage : kLevels) {
-            const auto it = rows().find(damage_name(damage));
-            if (it == rows().end()) continue;
-            std::printf("| %s |", it->first.c_str());
+            const Row &row = row_of(damage);
+            std::printf("| %s |", damage_name(damage).c_str());
             for (DecoderKind d : kDecoders) {
-                const Tally &t = it->second.by_decoder[d];
+                const Tally &t = row.by_decoder.at(d);
                 std::printf(" %ld | %ld | %ld |", t.labels, t.slides, t.foreign_labels + t.foreign_slides);
             }
             std::printf("\n");
@@ -78,47 +114,35 @@ public:
     }
 
 protected:
-    static std::map<std::string, Row> &rows() {
-        static std::map<std::string, Row> r;
-        return r;
+    void SetUp() override {
+        if (reference_streams().empty())
+            GTEST_SKIP() << "no Layer II reference stream in " << KORVANE_SHARED_DIR << "/streams";
     }
 };
 
 TEST_P(Reception, DeliversNothingThatWasNotSent) {
-    const Damage &damage = GetParam();
-    if (reference_streams().empty())
-        GTEST_SKIP() << "no Layer II reference stream in " << KORVANE_SHARED_DIR << "/streams";
-    Row &row = rows()[damage_name(damage)];
-    row = Row{};
-    const unsigned seeds = damage.kind == DamageKind::None ? 1u : seed_count();
-    for (const ReferenceStream &stream : reference_streams()) {
-        for (unsigned seed = 1; seed <= seeds; ++seed) {
-            const std::vector<Frame> frames = damage_frames(stream.frames, stream.shape, damage, seed);
-            ++row.runs;
-            for (DecoderKind decoder : kDecoders) {
-                SCOPED_TRACE(stream.name + ", " + damage_name(damage) + ", seed " + std::to_string(seed) +
-                             ", " + decoder_name(decoder));
-                const Delivered delivered = receive(decoder, frames);
-                const Tally t = tally(delivered, stream);
-                for (const std::string &line : t.foreign)
-                    ADD_FAILURE() << "delivered but never sent: " << line;
-                EXPECT_EQ(delivered.live_after, 0) << "blocks left after the decoder's exit";
-                Tally &sum = row.by_decoder[decoder];
-                sum.labels += t.labels;
-                sum.slides += t.slides;
-                sum.foreign_labels += t.foreign_labels;
-                sum.foreign_slides += t.foreign_slides;
-            }
-        }
-    }
-    if (damage.kind == DamageKind::None) {
-        // Undamaged, every decoder delivers something of every stream that
-        // carries labels or slides: the comparison above is not empty.
+    const Row &row = row_of(GetParam());
+    for (DecoderKind decoder : kDecoders)
+        for (const std::string &line : row.by_decoder.at(decoder).foreign)
+            ADD_FAILURE() << "delivered but never sent: " << line;
+    for (const std::string &line : row.leaks) ADD_FAILURE() << "left after the decoder's end: " << line;
+    if (GetParam().kind == DamageKind::None) {
+        // Undamaged, every decoder delivers labels and slides: the comparison
+        // is not an empty one.
         for (DecoderKind decoder : kDecoders) {
-            EXPECT_GT(row.by_decoder[decoder].labels, 0) << decoder_name(decoder);
-            EXPECT_GT(row.by_decoder[decoder].slides, 0) << decoder_name(decoder);
+            EXPECT_GT(row.by_decoder.at(decoder).labels, 0) << decoder_name(decoder);
+            EXPECT_GT(row.by_decoder.at(decoder).slides, 0) << decoder_name(decoder);
         }
     }
+}
+
+// Summed over the streams and seeds of the level.
+TEST_P(Reception, KorvaneDecoderRecoversAtLeastWhatTheDefaultDecoderDoes) {
+    const Row &row = row_of(GetParam());
+    const Tally &object = row.by_decoder.at(DecoderKind::Object);
+    const Tally &fallback = row.by_decoder.at(DecoderKind::Default);
+    EXPECT_GE(object.labels, fallback.labels) << "labels";
+    EXPECT_GE(object.slides, fallback.slides) << "slides";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, Reception, ::testing::ValuesIn(kLevels), [](const auto &info) {
