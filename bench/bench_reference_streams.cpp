@@ -2,7 +2,8 @@
 // loop a host runs: the stream preloaded as frames, handed over back to back,
 // the decoder started and ended once per pass inside the timed loop, 200
 // passes. Reports ns per frame and the library's allocations per frame (through
-// the allocator seam), with the labels and slides one pass delivers.
+// the allocator seam), with the labels and slides one pass delivers, for the
+// default decoder and for a korvane_decoder.
 //
 // Layer II streams (.mp2) only: DAB+ sub-channel streams (.dabp) need a
 // superframe reader that this build does not have; they are listed in the
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/alloc_counter.h"
@@ -84,6 +86,24 @@ void default_decoder_pass(const Frames &frames) {
     mot_decoder_exit();
 }
 
+void on_label(void *, const korvane_label *label) {
+    ++delivered.labels;
+    benchmark::DoNotOptimize(label->bytes);
+}
+
+void on_slide(void *, const korvane_slide *slide) {
+    ++delivered.slides;
+    benchmark::DoNotOptimize(slide->body);
+}
+
+// A korvane_decoder, made and freed once per pass.
+void object_decoder_pass(const Frames &frames) {
+    const korvane_events events{sizeof(korvane_events), on_label, on_slide};
+    korvane_decoder *decoder = korvane_decoder_new(&events, nullptr);
+    for (const auto &frame : frames) korvane_decoder_feed_frame(decoder, frame.data(), frame.size());
+    korvane_decoder_free(decoder);
+}
+
 using Pass = void (*)(const Frames &);
 
 void BM_ReferenceStream(benchmark::State &state, std::string path, Pass pass) {
@@ -118,10 +138,13 @@ const bool registered = [] {
         const std::string extension = name.substr(dot);
         if (extension == ".dabp") skipped += (skipped.empty() ? "" : ", ") + name;
         if (extension != ".mp2") continue;
-        benchmark::RegisterBenchmark(("BM_ReferenceStream/" + stem + "/default").c_str(), BM_ReferenceStream,
-                                     dir + "/" + name, default_decoder_pass)
-            ->Iterations(kPasses)
-            ->Unit(benchmark::kMicrosecond);
+        const std::pair<const char *, Pass> decoders[] = {{"default", default_decoder_pass},
+                                                          {"korvane_decoder", object_decoder_pass}};
+        for (const auto &[label, pass] : decoders)
+            benchmark::RegisterBenchmark(("BM_ReferenceStream/" + stem + "/" + label).c_str(),
+                                         BM_ReferenceStream, dir + "/" + name, pass)
+                ->Iterations(kPasses)
+                ->Unit(benchmark::kMicrosecond);
     }
     if (!skipped.empty()) benchmark::AddCustomContext("skipped (no DAB+ superframe reader)", skipped);
     return true;
