@@ -22,6 +22,7 @@ void log_print(int priority, const char *tag, const char *format, ...) {
     __android_log_print(priority, tag, "%s", text);
 #else
     // No platform logger: one line per message on stderr, tag first.
+    static_cast<void>(priority);
     std::fprintf(stderr, "%s: %s\n", tag, text);
 #endif
 }

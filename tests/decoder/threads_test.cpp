@@ -2,6 +2,8 @@
 // default decoder on the test's own thread at the same time: each reports
 // exactly its stream's manifest. Run under ThreadSanitizer by the tsan preset.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -27,7 +29,22 @@ struct DefaultLabels {
     }
 };
 
+// Whether this machine runs a second thread at all: user-mode qemu as set
+// up for the ARM suite crashes in any thread start, library or not.
+bool threads_run_here() {
+    const pid_t child = fork();
+    if (child == 0) {
+        std::thread([] {}).join();
+        _exit(0);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(DecoderThreads, EightDecodersAndTheDefaultOneAtTheSameTime) {
+    if (!threads_run_here())
+        GTEST_SKIP()
+            << "this machine cannot run threads: a child process that starts one did not exit cleanly";
     std::vector<StreamExpectation> streams;
     for (const char *name : kLayerTwoStreams) {
         auto s = load_stream(name);
