@@ -198,10 +198,10 @@ void BM_SlideshowStream(benchmark::State &state) {
     state.counters["images"] = benchmark::Counter(images, benchmark::Counter::kAvgIterations);
     if (images_delivered > 0 && census_images > 0) {
         state.counters["allocs/image"] = static_cast<double>(allocs) / images;
-        // One per data group, two per stored segment (node and bytes), one join
-        // buffer and one body copy per image.
+        // One per data group, two per stored segment (node and bytes), and the
+        // body's join buffer, which the slot keeps as the image's body.
         state.counters["bound/image"] =
-            static_cast<double>(pass.data_groups + 2 * pass.segments.size() + 2 * census_images) /
+            static_cast<double>(pass.data_groups + 2 * pass.segments.size() + census_images) /
             static_cast<double>(census_images);
     }
 }

@@ -15,6 +15,9 @@ namespace {
 
 constexpr int kMotHeaderGroup = 3;  // EN 301 234, 5.1.2
 constexpr int kMotBodyGroup = 4;    // EN 301 234, 5.1.4
+// Headers up to this size are joined without an allocation (the slideshow's
+// run to a few hundred bytes; TS 101 499, 6.2).
+constexpr uint32_t kMotHeaderOnStack = 1024;
 
 mot_session_t *mot_find_session(ordered_list_t *list, uint16_t transport_id) {
     return reinterpret_cast<mot_session_t *>(mot_search_session(list, transport_id));
@@ -69,16 +72,27 @@ void mot_decode(korvane_decoder &d, const uint8_t *data_field, const dg_info_t *
     if (mot_check_session(session) != 1) return;
 
     const uint32_t total = session->total_size;
+    if (!is_body && total <= kMotHeaderOnStack) {
+        // A header is parsed into the slot and not kept: short ones are
+        // joined on the stack.
+        uint8_t joined[kMotHeaderOnStack];
+        session->state = MOT_SESSION_JOINED;
+        mot_concat_segments(session, joined);
+        mot_decode_header(d, ByteView(joined, total), transport_id);
+        return;
+    }
     auto *joined = static_cast<uint8_t *>(korvane::mem_alloc(total));
     // Without a join buffer the session stays LAST_SEEN and is joined at the
     // next segment of its series.
     if (joined == nullptr) return;
     session->state = MOT_SESSION_JOINED;
     mot_concat_segments(session, joined);
-    if (is_body)
-        mot_store_body(d, joined, total, transport_id);
-    else
-        mot_decode_header(d, ByteView(joined, total), transport_id);
+    if (is_body) {
+        // The joined body is the slot's body: no second copy.
+        mot_adopt_body(d, joined, total, transport_id);
+        return;
+    }
+    mot_decode_header(d, ByteView(joined, total), transport_id);
     korvane::mem_free(joined);
 }
 

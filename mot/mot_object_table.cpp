@@ -115,15 +115,16 @@ int mot_clear_object(korvane_decoder &d, int index) {
     return transport_id;
 }
 
-void mot_store_body(korvane_decoder &d, const uint8_t *data, uint32_t length, int transport_id) {
+void mot_adopt_body(korvane_decoder &d, uint8_t *body, uint32_t length, int transport_id) {
     mot_object_t *slot = mot_take_slot(d, transport_id);
-    if (slot->delivered == kMotDelivered) return;
+    if (slot->delivered == kMotDelivered) {
+        mem_free(body);
+        return;
+    }
     if (slot->header_core.body_size == 0) {
         // No header yet: keep the body until one arrives.
-        uint8_t *copy = mot_copy_body(data, length);
-        if (copy == nullptr) return;
         mem_free(slot->body);
-        slot->body = copy;
+        slot->body = body;
         slot->body_length = length;
         return;
     }
@@ -131,14 +132,28 @@ void mot_store_body(korvane_decoder &d, const uint8_t *data, uint32_t length, in
         // EN 301 234, 6.1: a body of another size than BodySize is discarded.
         mem_free(slot->body);
         slot->body = nullptr;
+        mem_free(body);
+        return;
+    }
+    mem_free(slot->body);
+    slot->body = body;
+    slot->body_length = slot->header_core.body_size;
+    mot_deliver_object(d, transport_id);
+}
+
+void mot_store_body(korvane_decoder &d, const uint8_t *data, uint32_t length, int transport_id) {
+    // Copied only where the slot would keep the bytes.
+    mot_object_t *slot = mot_take_slot(d, transport_id);
+    if (slot->delivered == kMotDelivered) return;
+    if (slot->header_core.body_size != 0 && slot->header_core.body_size != length) {
+        // EN 301 234, 6.1: a body of another size than BodySize is discarded.
+        mem_free(slot->body);
+        slot->body = nullptr;
         return;
     }
     uint8_t *copy = mot_copy_body(data, length);
     if (copy == nullptr) return;
-    mem_free(slot->body);
-    slot->body = copy;
-    slot->body_length = slot->header_core.body_size;
-    mot_deliver_object(d, transport_id);
+    mot_adopt_body(d, copy, length, transport_id);
 }
 
 void mot_deliver_object(korvane_decoder &d, int transport_id) {

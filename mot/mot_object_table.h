@@ -22,6 +22,9 @@ int mot_clear_object(korvane_decoder &d, int index);
 // slot and delivers the object when its header matches. A body whose copy
 // cannot be allocated is dropped and the slot stays as it was.
 void mot_store_body(korvane_decoder &d, const uint8_t *data, uint32_t length, int transport_id);
+// The same for a body already in a block of its own (from mem_alloc), which
+// the slot takes over instead of a copy; a body it does not keep is freed.
+void mot_adopt_body(korvane_decoder &d, uint8_t *body, uint32_t length, int transport_id);
 
 // Reports the transport id's complete object: with RESPONSE_MOT_OBJECT once
 // when it is a JFIF image to be shown now, and with the slide event once

@@ -35,9 +35,13 @@ extern "C" ordered_list_t *mot_list_init(ordered_list_t *head) {
     return ordered_list_init(head, ORDER_ASCENDING, INSERT_BEFORE_EQUAL);
 }
 
+// ordered_list_linear_search with mot_match_key, without a call per node.
 extern "C" ordered_node_t *mot_search_session(ordered_list_t *list, uint16_t key) {
-    uint16_t wanted = key;
-    return ordered_list_linear_search(list, mot_match_key, &wanted);
+    if (list->count == 0) return nullptr;
+    const uint32_t wanted = key;
+    for (ordered_node_t *node = list->first; node != nullptr; node = node->next)
+        if (node->key == wanted) return node;
+    return nullptr;
 }
 
 // One function, two exported names.
@@ -115,12 +119,33 @@ extern "C" int mot_check_session(mot_session_t *session) {
     return session->segments.count == last->key + 1u ? 1 : 0;
 }
 
+namespace {
+
+// True when the keys rise strictly from node to node: each key is then the
+// only one of its value, and the walk in list order meets them by number.
+bool mot_keys_rise(const ordered_list_t &segments) {
+    if (segments.count == 0) return false;
+    for (const ordered_node_t *node = segments.first; node != nullptr && node->next != nullptr;
+         node = node->next)
+        if (node->next->key <= node->key) return false;
+    return true;
+}
+
+}  // namespace
+
 void mot_concat_segments(mot_session_t *session, uint8_t *out) {
     const uint32_t capacity = session->total_size;
     uint32_t position = 0;
     const auto count = static_cast<uint16_t>(session->segments.count);
+    // The store's lists rise strictly, and segment n follows segment n - 1;
+    // any other list is searched number by number.
+    const bool in_order = mot_keys_rise(session->segments);
+    const ordered_node_t *next = in_order ? session->segments.first : nullptr;
     for (uint16_t number = 0; number < count; ++number) {
-        const mot_segment_t *segment = mot_as_segment(mot_search_session(&session->segments, number));
+        const ordered_node_t *node = next;
+        if (node == nullptr || node->key != number) node = mot_search_session(&session->segments, number);
+        if (in_order && node != nullptr) next = node->next;
+        const auto *segment = reinterpret_cast<const mot_segment_t *>(node);
         if (segment == nullptr || segment->data == nullptr) continue;
         if (segment->length > capacity - position) break;
         if (segment->length != 0) std::memcpy(out + position, segment->data, segment->length);

@@ -3,8 +3,11 @@
 
 #include <cstdint>
 
+#include "decoder/decoder.h"
 #include "korvane.h"
+#include "pad/pad_state.h"
 #include "seams/test_seams.h"  // route_spy, in the tests' library only
+#include "xpad/xpad.h"
 
 enum { XPAD_KIND_SHORT = 1, XPAD_KIND_VARIABLE = 2 };
 
@@ -12,5 +15,32 @@ enum { XPAD_KIND_SHORT = 1, XPAD_KIND_VARIABLE = 2 };
 // of the decoder's audio_property (CI byte at its first byte, data from its second).
 // kind XPAD_KIND_VARIABLE: flag_or_length is the subfield length and record
 // holds the subfield under its app_type. Makes at most one xpad_app_decode
-// call; none for application type 0.
-void xpad_route(korvane_decoder &d, int kind, int32_t flag_or_length, const xpad_ci_t &record);
+// call; none for application type 0. Inline: the extractor calls it once per
+// field, with kind known at each call.
+inline void xpad_route(korvane_decoder &d, int kind, int32_t flag_or_length, const xpad_ci_t &record) {
+    uint32_t app_type = record.app_type;
+    int32_t length = flag_or_length;
+    const uint8_t *data = record.subfield;
+    int mode = DGLI_WHOLE;
+    if (kind == XPAD_KIND_SHORT) {
+        // Short X-PAD data begins at the record's second byte (position 13).
+        data = &reinterpret_cast<const uint8_t *>(&record)[1];
+        if (flag_or_length != 0) {
+            // A length indicator (type 1) needs four bytes: three come here,
+            // the fourth in the next frame's field without CI (7.4.5.1.3).
+            app_type = xpad_short_ci_type(d.options.flags, record.length_indicator);
+            length = 3;
+            mode = app_type == 1 ? DGLI_HEAD : DGLI_WHOLE;
+        } else {
+            const auto last = static_cast<uint32_t>(d.pad.last_app_type);
+            app_type = xpad_continuation_type(last);
+            length = 4;
+            mode = last == 1 ? DGLI_TAIL : DGLI_WHOLE;
+        }
+    }
+    if (app_type == 0) return;
+#if KORVANE_TEST_SEAMS
+    if (korvane::seam::route_spy != nullptr) korvane::seam::route_spy(app_type, length, data, mode);
+#endif
+    xpad_app_decode(d, app_type, length, data, mode);
+}

@@ -8,15 +8,13 @@
 #include "seams/test_seams.h"  // dg_spy, in the tests' library only
 #include "xpad/xpad_state.h"
 
-// mode: DGLI_WHOLE, DGLI_HEAD or DGLI_TAIL (korvane.h). data points into
-// zero-filled storage: at least 20 bytes from data are readable.
-void xpad_app_decode(korvane_decoder &d, uint32_t app_type, int32_t length, const uint8_t *data, int mode);
+// xpad_app_decode (the dispatch by application type) closes this header.
 // Forgets the dynamic label under way.
 void xpad_dls_reset(korvane_decoder &d);
 // Releases the data group under way.
 void xpad_dg_reset(korvane_decoder &d);
 
-// The same three for the default decoder.
+// The same three for the default decoder (xpad_app_decode as defined below).
 void xpad_app_decode(uint32_t app_type, int32_t length, const uint8_t *data, int mode);
 void xpad_dls_reset();
 void xpad_dg_reset();
@@ -60,3 +58,32 @@ void xpad_dg_append(korvane_decoder &d, int32_t length, const uint8_t *data);
 extern dgli_t &xpad_dgli;
 extern uint16_t &crc_computed;
 extern xpad_dg_t &xpad_dg;
+
+// ---------------------------------------------------------------------------
+// Dispatch: EN 300 401 7.4.3 (Table 11): 1 data group length indicator, 2 and
+// 3 dynamic label, 12 and 13 MOT data groups. Every other type, user-defined
+// ones included, has no decoder here. Inline, so that the PAD extractor's loop
+// over the fields of a frame calls the application decoder directly.
+
+// mode: DGLI_WHOLE, DGLI_HEAD or DGLI_TAIL (korvane.h). data points into
+// zero-filled storage: at least 20 bytes from data are readable.
+inline void xpad_app_decode(korvane_decoder &d, uint32_t app_type, int32_t length, const uint8_t *data,
+                            int mode) {
+    switch (app_type) {
+        case 1:
+            xpad_dg_length_indicator(d, length, data, mode);
+            break;
+        case 2:
+            xpad_dls_start(d, length, data);
+            break;
+        case 3:
+            xpad_dls_continue(d, length, data);
+            break;
+        case 12:
+        case 13:
+            xpad_dg_append(d, length, data);
+            break;
+        default:
+            break;
+    }
+}

@@ -434,6 +434,23 @@ TEST_F(RoadTest, HeaderBeforeBody) {
     expect_one_delivery();
 }
 
+// What an image costs: per session its record, per stored segment its record
+// and its bytes, and the body's join buffer, which the slot keeps as its body;
+// the header is joined without one. Either order of header and body.
+TEST_F(RoadTest, AnImageAllocatesItsSegmentsAndOneJoinedBody) {
+    for (const bool header_first : {true, false}) {
+        SCOPED_TRACE(header_first ? "header first" : "body first");
+        mot_decoder_init(record_delivery);
+        deliveries.clear();
+        const uint64_t calls = seam::alloc_stats.calls;
+        if (header_first) header();
+        body();
+        if (!header_first) header();
+        expect_one_delivery();
+        EXPECT_EQ(seam::alloc_stats.calls - calls, 2u + 2u * 6u + 1u);
+    }
+}
+
 TEST_F(RoadTest, BodyBeforeHeader) {
     body();
     EXPECT_TRUE(deliveries.empty());
