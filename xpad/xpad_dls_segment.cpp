@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "common/byte_view.h"
+#include "decoder/decoder.h"
 #include "xpad/xpad.h"
 
-dls_segment_t xpad_dls_segment;
-dls_label_t xpad_dls_label;
+dls_segment_t &xpad_dls_segment = korvane_default_decoder.dls.segment;
+dls_label_t &xpad_dls_label = korvane_default_decoder.dls.label;
+xpad_dls_assembly_t &xpad_dls_assembly = korvane_default_decoder.dls.assembly;
 
 namespace {
 
@@ -25,9 +27,9 @@ void dls_append(const dls_segment_t &seg, dls_label_t &label) {
 
 }  // namespace
 
-void xpad_dls_decode_segment(const uint8_t *segment, int32_t available) {
+void xpad_dls_decode_segment(korvane_decoder &d, const uint8_t *segment, int32_t available) {
     const korvane::ByteView bytes(segment, available > 0 ? static_cast<size_t>(available) : 0);
-    dls_segment_t &seg = xpad_dls_segment;
+    dls_segment_t &seg = d.dls.segment;
     const uint8_t byte0 = bytes.at(0);
     const uint8_t byte1 = bytes.at(1);
     seg.toggle = byte0 >> 7;
@@ -50,7 +52,7 @@ void xpad_dls_decode_segment(const uint8_t *segment, int32_t available) {
     const unsigned crc = crc_16_step(0, whole.data(), static_cast<uint16_t>(size - 2));
     const unsigned received = (static_cast<unsigned>(whole.at(size - 2)) << 8) | whole.at(size - 1);
     if (received != crc) {
-        xpad_dls_reset();
+        xpad_dls_reset(d);
         return;
     }
     // Commands (clear display, DL Plus) do not touch the label.
@@ -59,7 +61,7 @@ void xpad_dls_decode_segment(const uint8_t *segment, int32_t available) {
     // store buffer, and this wide copy does not stall on them.
     std::memcpy(seg.seg_data, whole.sub(2, size - 4).data(), size - 4);
 
-    dls_label_t &label = xpad_dls_label;
+    dls_label_t &label = d.dls.label;
     switch (seg.first_last) {
     case kFirst:
         label.charset = seg.charset_segnum;
@@ -71,14 +73,14 @@ void xpad_dls_decode_segment(const uint8_t *segment, int32_t available) {
     case kLast:
         if (seg.charset_segnum != label.next_segment) return;
         if (label.label_length + seg.length_code > kLabelBound) {
-            xpad_dls_reset();
+            xpad_dls_reset(d);
             return;
         }
         dls_append(seg, label);
         if (seg.first_last == kIntermediate) {
             ++label.next_segment;
         } else {
-            xpad_dls_deliver(label);
+            xpad_dls_deliver(d, label);
             label.next_segment = -1;  // finished: a repeated last segment must not extend it
         }
         break;
@@ -86,7 +88,7 @@ void xpad_dls_decode_segment(const uint8_t *segment, int32_t available) {
         label.charset = seg.charset_segnum;
         label.label_length = 0;
         dls_append(seg, label);
-        xpad_dls_deliver(label);
+        xpad_dls_deliver(d, label);
         label.next_segment = -1;  // only a first segment starts the next label
         break;
     default:
@@ -94,8 +96,10 @@ void xpad_dls_decode_segment(const uint8_t *segment, int32_t available) {
     }
 }
 
-void xpad_dls_reset() {
-    xpad_dls_segment = dls_segment_t{};
-    xpad_dls_label = dls_label_t{};
-    xpad_dls_assembly = xpad_dls_assembly_t{};
+void xpad_dls_reset(korvane_decoder &d) {
+    d.dls.segment = dls_segment_t{};
+    d.dls.label = dls_label_t{};
+    d.dls.assembly = xpad_dls_assembly_t{};
 }
+
+void xpad_dls_reset() { xpad_dls_reset(korvane_default_decoder); }
