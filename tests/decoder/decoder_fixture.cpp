@@ -9,7 +9,7 @@
 #include "support/frames.h"
 #include "support/pad_stream.h"
 #include "support/streams.h"
-#include "tools/decode_sha256.h"
+#include "tools/decode/sha256.h"
 
 namespace korvane::test {
 
