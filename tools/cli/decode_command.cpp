@@ -1,5 +1,6 @@
-// korvane decode: hands every frame of an MP2 stream to the library and
-// reports the labels and slides it delivers.
+// korvane decode: hands every frame of an MP2 stream, or every access unit
+// of a DAB+ stream, to the library and reports the labels and slides it
+// delivers.
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,8 +20,8 @@
 #include "tools/decode/sha256.h"
 #include "tools/decode/slide_folder.h"
 #include "tools/decode/stream_time.h"
+#include "tools/input/audio_units.h"
 #include "tools/input/mapped_input.h"
-#include "tools/input/mp2_framer.h"
 #include "tools/text/slide_names.h"
 
 namespace korvane::tool {
@@ -31,7 +32,7 @@ namespace {
 enum : int {
     kExitOk = 0,
     kExitInput = 1,   // input missing, unreadable, or a read error
-    kExitNotMp2 = 3,  // no MP2 frame in the first 64 KiB
+    kExitNotMp2 = 3,  // no MP2 frame (or DAB+ superframe) in the first 64 KiB
     kExitOutput = 4   // output folder, a slide file or standard output not writable
 };
 
@@ -41,6 +42,7 @@ struct DecodeOptions {
     bool names = false;
     bool force = false;
     bool json = false;
+    std::string format = "auto";
 };
 
 void print_error(const std::string &message) { std::fprintf(stderr, "korvane: %s\n", message.c_str()); }
@@ -269,28 +271,37 @@ int run_decode(const DecodeOptions &options) {
     // A regular file is mapped and its frames are read in place; a pipe is
     // read in large blocks.
     MappedInput mapped(fd, regular && !from_stdin ? static_cast<size_t>(st.st_size) : 0);
-    Mp2Framer framer = !mapped.bytes().empty()
-                           ? Mp2Framer(mapped.bytes())
-                           : Mp2Framer([fd](uint8_t *buf, size_t n) { return read_fd(fd, buf, n); });
+    const InputFormat format = options.format == "mp2"       ? InputFormat::Mp2
+                               : options.format == "dabplus" ? InputFormat::DabPlus
+                                                             : InputFormat::Auto;
+    std::unique_ptr<AudioUnitReader> framer =
+        !mapped.bytes().empty()
+            ? std::make_unique<AudioUnitReader>(format, mapped.bytes())
+            : std::make_unique<AudioUnitReader>(format, [fd](uint8_t *buf, size_t n) { return read_fd(fd, buf, n); });
 
     g_session = &session;
     bool library_started = false;
     uint64_t refused = 0;
-    uint64_t time_ms = 0;
-    FramerStatus status;
-    while ((status = framer.next()) == FramerStatus::Frame) {
+    AudioUnit unit;
+    UnitStatus status;
+    while ((status = framer->next(unit)) == UnitStatus::Unit) {
         if (!library_started) {
             audio_pad_init(on_library_event);
             mot_decoder_init(on_library_event);
             library_started = true;
         }
-        session.at_frame(framer.frames() - 1, time_ms);
-        audio_gethering_pad(framer.frame().data());
-        if (audio_property.frame_length == 0 || audio_property.fpad_type != 0) ++refused;
-        time_ms += frame_duration_ms(framer.header().khz);
+        session.at_frame(unit.index, unit.time_ms);
+        if (unit.dabplus) {
+            // An AU whose PAD element runs past it is refused; one without
+            // PAD is not.
+            if (korvane_feed_aac_access_unit(unit.bytes.data(), unit.bytes.size()) < 0) ++refused;
+        } else {
+            audio_gethering_pad(unit.bytes.data());
+            if (audio_property.frame_length == 0 || audio_property.fpad_type != 0) ++refused;
+        }
         if (session.stopped()) break;
-        if ((framer.frames() & 63) == 0)
-            progress.update(framer.bytes_consumed(), framer.frames(), session.labels(), session.slides());
+        if ((framer->units() & 63) == 0)
+            progress.update(framer->bytes_consumed(), framer->units(), session.labels(), session.slides());
     }
     progress.erase();
     if (library_started) {
@@ -298,19 +309,28 @@ int run_decode(const DecodeOptions &options) {
         mot_decoder_exit();
     }
     g_session = nullptr;
-    const int read_errno = framer.read_errno();
+    const int read_errno = framer->read_errno();
     if (!from_stdin) ::close(fd);
 
     if (out.closed()) return kExitOk;
-    if (status == FramerStatus::NotMp2 && framer.frames() == 0) {
-        print_error(input_name + ": not an MPEG Audio Layer II stream");
+    if (status == UnitStatus::NotRecognised && framer->units() == 0) {
+        print_error(input_name + (format == InputFormat::Mp2       ? ": not an MPEG Audio Layer II stream"
+                                  : format == InputFormat::DabPlus ? ": not a DAB+ stream"
+                                                                   : ": not an MPEG Audio Layer II or DAB+ stream"));
         return kExitNotMp2;
     }
 
     DecodeSummary summary;
-    summary.frames = framer.frames();
+    summary.frames = framer->units();
     summary.refused = refused;
-    summary.skipped_bytes = framer.skipped_bytes();
+    summary.skipped_bytes = framer->skipped_bytes();
+    if (const DabPlusReader *dabplus = framer->dabplus_reader()) {
+        summary.codec = "dab+";
+        summary.superframes = dabplus->superframes();
+        summary.au_crc_errors = dabplus->au_crc_errors();
+        summary.rs_corrected_bytes = dabplus->rs_corrected_bytes();
+        summary.rs_uncorrectable = dabplus->rs_uncorrectable();
+    }
     summary.labels = session.labels();
     summary.slides = session.slides();
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -332,7 +352,7 @@ int run_decode(const DecodeOptions &options) {
         print_error(std::string("cannot write to standard output: ") + std::strerror(out.failed()));
         return kExitOutput;
     }
-    if (status == FramerStatus::ReadError) {
+    if (status == UnitStatus::ReadError) {
         print_error("cannot read " + input_name + ": " + std::strerror(read_errno));
         return kExitInput;
     }
@@ -343,8 +363,14 @@ int run_decode(const DecodeOptions &options) {
 
 CommandRunner add_decode_command(CLI::App &app) {
     auto options = std::make_shared<DecodeOptions>();
-    CLI::App *cmd = app.add_subcommand("decode", "Decode labels and slides from an MP2 stream");
-    cmd->add_option("FILE", options->input, "MPEG Audio Layer II stream, or - for standard input")->required();
+    CLI::App *cmd = app.add_subcommand("decode", "Decode labels and slides from an MP2 or DAB+ stream");
+    cmd->add_option("FILE", options->input, "MPEG Audio Layer II or DAB+ stream, or - for standard input")
+        ->required();
+    cmd->add_option("--format", options->format,
+                    "Input format: mp2 (Layer II frames), dabplus (DAB+ superframes) or auto (whichever the "
+                    "stream begins with)")
+        ->check(CLI::IsMember({"auto", "mp2", "dabplus"}))
+        ->default_val("auto");
     CLI::Option *output =
         cmd->add_option("-o,--output", options->output, "Write the slides to this folder (created if missing)");
     cmd->add_flag("--names", options->names, "Name slide files after their ContentName, made safe")->needs(output);
@@ -352,7 +378,7 @@ CommandRunner add_decode_command(CLI::App &app) {
         ->needs(output);
     cmd->add_flag("--json", options->json, "Print JSON Lines: one object per label and slide, then a summary");
     cmd->footer("Exit codes: 0 done, 1 input missing or unreadable, 2 bad option, 3 not an MPEG Audio Layer II "
-                "stream, 4 output folder, slide file or standard output not writable.");
+                "or DAB+ stream, 4 output folder, slide file or standard output not writable.");
     return [options] { return run_decode(*options); };
 }
 
