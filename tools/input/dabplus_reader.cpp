@@ -84,10 +84,14 @@ bool DabPlusReader::plausible(ByteSpan bytes, size_t s) {
 
 size_t DabPlusReader::find_units() {
     if (!fire_code_ok(window(kFireSpan))) return 0;
-    for (size_t s = 1; s <= kMaxSubchannelUnits; ++s) {
+    // The start table holds for every s or for none but those too small
+    // for its last AU: read once, it gives the smallest s to try.
+    SuperframeHeader first;
+    if (!superframe_parse_header(window(kFireSpan), audio_super_frame_bytes(kMaxSubchannelUnits), first)) return 0;
+    const size_t last_start = first.au_start[first.au_count - 1];
+    for (size_t s = (last_start + kCrcBytes + 1 + 109) / 110; s <= kMaxSubchannelUnits; ++s) {
         const size_t length = superframe_bytes(s);
         if (!fill(length)) return 0;  // also no larger s fits
-        if (!plausible(window(length), s)) continue;
         if (fill(length + kFireSpan)) {
             if (plausible(window(length + kFireSpan).sub(length), s)) return s;
             continue;
