@@ -42,7 +42,10 @@ Probe probe_dabplus(ByteSpan head) {
 
 // With the whole head (or all of a short input): the earlier first unit.
 InputFormat decide_final(ByteSpan head) {
-    const Probe mp2 = probe_mp2(head), dabplus = probe_dabplus(head);
+    const Probe mp2 = probe_mp2(head);
+    // Nothing starts before byte 0, and a tie goes to Layer II.
+    if (mp2.confirmed && *mp2.at == 0) return InputFormat::Mp2;
+    const Probe dabplus = probe_dabplus(head);
     if (dabplus.at && (!mp2.at || *dabplus.at < *mp2.at)) return InputFormat::DabPlus;
     return InputFormat::Mp2;
 }
@@ -50,7 +53,9 @@ InputFormat decide_final(ByteSpan head) {
 // Before the whole head is in: a format whose first unit is confirmed while
 // the other has nothing that starts earlier (or as early, for DAB+).
 std::optional<InputFormat> decide_early(ByteSpan head) {
-    const Probe mp2 = probe_mp2(head), dabplus = probe_dabplus(head);
+    const Probe mp2 = probe_mp2(head);
+    if (mp2.confirmed && *mp2.at == 0) return InputFormat::Mp2;
+    const Probe dabplus = probe_dabplus(head);
     if (mp2.confirmed && (!dabplus.at || *dabplus.at >= *mp2.at)) return InputFormat::Mp2;
     if (dabplus.confirmed && (!mp2.at || *mp2.at > *dabplus.at)) return InputFormat::DabPlus;
     return std::nullopt;

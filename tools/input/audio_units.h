@@ -40,7 +40,9 @@ public:
     AudioUnitReader(const AudioUnitReader &) = delete;
     AudioUnitReader &operator=(const AudioUnitReader &) = delete;
 
-    UnitStatus next(AudioUnit &unit) {
+    // Inline: the Layer II path is the framer's own fast path plus a few
+    // stores.
+    [[gnu::always_inline]] UnitStatus next(AudioUnit &unit) {
         if (mp2_) {
             const FramerStatus status = mp2_->next();
             if (status != FramerStatus::Frame) return mp2_status(status);
