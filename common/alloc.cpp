@@ -4,28 +4,44 @@
 
 namespace korvane {
 
-seam::AllocStats seam::alloc_stats;
+#if KORVANE_TEST_SEAMS
+namespace {
+// Counts a request; false when the seam fails it.
+bool counted_request() { return ++seam::alloc_stats.calls != seam::alloc_stats.fail_at; }
+void count_block(const void *p) {
+    if (p != nullptr) ++seam::alloc_stats.live;
+}
+}  // namespace
+#endif
 
 void *mem_alloc(size_t size) {
-    seam::AllocStats &s = seam::alloc_stats;
-    if (++s.calls == s.fail_at) return nullptr;
+#if KORVANE_TEST_SEAMS
+    if (!counted_request()) return nullptr;
+#endif
     void *p = std::malloc(size == 0 ? 1 : size);
-    if (p != nullptr) ++s.live;
+#if KORVANE_TEST_SEAMS
+    count_block(p);
+#endif
     return p;
 }
 
 void *mem_calloc(size_t size) {
-    seam::AllocStats &s = seam::alloc_stats;
-    if (++s.calls == s.fail_at) return nullptr;
+#if KORVANE_TEST_SEAMS
+    if (!counted_request()) return nullptr;
+#endif
     void *p = std::calloc(1, size == 0 ? 1 : size);
-    if (p != nullptr) ++s.live;
+#if KORVANE_TEST_SEAMS
+    count_block(p);
+#endif
     return p;
 }
 
 void mem_free(void *p) {
     if (p == nullptr) return;
+#if KORVANE_TEST_SEAMS
     ++seam::alloc_stats.frees;
     --seam::alloc_stats.live;
+#endif
     std::free(p);
 }
 

@@ -1,6 +1,8 @@
 // The library's only output: lines to the Android log.
 #pragma once
 
+#include "seams/test_seams.h"  // log_spy, in the tests' library only
+
 namespace korvane {
 
 constexpr int kLogPriorityError = 6;  // ANDROID_LOG_ERROR
@@ -8,12 +10,5 @@ constexpr int kLogPriorityError = 6;  // ANDROID_LOG_ERROR
 // Formats like printf and writes one line to the platform log.
 void log_print(int priority, const char *tag, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
-
-namespace seam {
-// When set, receives every line (priority, tag, formatted text) before it is
-// written; tests use it to see the log on every target.
-using log_spy_t = void (*)(int priority, const char *tag, const char *text);
-extern log_spy_t log_spy;
-}  // namespace seam
 
 }  // namespace korvane

@@ -5,6 +5,8 @@
 #include "crc/crc_tables.h"
 #include "korvane.h"
 
+#include "crc/crc_table_spell.h"  // last: its macros are for the tables below
+
 using korvane::crc::crc16_bytes;
 using korvane::crc::kTable16;
 
@@ -12,6 +14,8 @@ extern "C" {
 
 // The exported table is a plain array so that the host can read it by name.
 const uint16_t crc16_table[256] = KORVANE_TABLE_256(kTable16);
+
+#include "crc/crc_table_spell_end.h"
 
 unsigned int crc_16_calc(const uint8_t *data, uint16_t length_bits) {
     uint32_t reg = 0xFFFF;

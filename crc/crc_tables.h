@@ -51,13 +51,3 @@ static_assert(kTable30[1] == 0x2030B9C7 && kTable30[0x80] == 0x3078D5BD && kTabl
 static_assert(kTable32[1] == 0x04C11DB7 && kTable32[0x80] == 0x690CE0EE && kTable32[0xFF] == 0xB1F740B4);
 
 }  // namespace korvane::crc
-
-// Spells out the 256 entries of a constexpr table as a brace initialiser, so
-// that the exported C arrays are constant-initialised from the tables above.
-#define KORVANE_T8(t, r) t[r], t[r + 1], t[r + 2], t[r + 3], t[r + 4], t[r + 5], t[r + 6], t[r + 7]
-#define KORVANE_T32(t, r) KORVANE_T8(t, r), KORVANE_T8(t, r + 8), KORVANE_T8(t, r + 16), KORVANE_T8(t, r + 24)
-#define KORVANE_TABLE_256(t)                                                                   \
-    {                                                                                          \
-        KORVANE_T32(t, 0), KORVANE_T32(t, 32), KORVANE_T32(t, 64), KORVANE_T32(t, 96),         \
-            KORVANE_T32(t, 128), KORVANE_T32(t, 160), KORVANE_T32(t, 192), KORVANE_T32(t, 224) \
-    }

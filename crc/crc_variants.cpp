@@ -4,6 +4,8 @@
 #include "crc/crc_tables.h"
 #include "korvane.h"
 
+#include "crc/crc_table_spell.h"  // last: its macros are for the tables below
+
 namespace {
 
 using namespace korvane::crc;
@@ -40,6 +42,8 @@ extern "C" {
 const uint16_t crc_16_l_table[256] = KORVANE_TABLE_256(kTable16Reflected);
 const uint32_t crc30_table[256] = KORVANE_TABLE_256(kTable30);
 const uint32_t crc32_table[256] = KORVANE_TABLE_256(kTable32);
+
+#include "crc/crc_table_spell_end.h"
 
 unsigned int crc_16_l_calc(const uint8_t *data, uint16_t length_bits) {
     const uint32_t whole = length_bits / 8u;

@@ -14,10 +14,6 @@
 
 namespace korvane {
 
-namespace seam {
-mot_spy_t mot_spy = nullptr;
-}  // namespace seam
-
 namespace {
 
 constexpr size_t kDgCrcSize = 2;
@@ -77,8 +73,10 @@ void dg_decode(korvane_decoder &d, const uint8_t *data, int length) {
     const ByteView data_field = reader.rest();
     if (!dg_holds_mot_segment(data_field)) return;
 
+#if KORVANE_TEST_SEAMS
     if (seam::mot_spy)
         seam::mot_spy(data, length, data_field.data(), static_cast<int>(data_field.size()), &dg_info);
+#endif
     mot_decode(d, data_field.data(), &dg_info);
 }
 

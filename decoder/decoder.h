@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "decoder/decoder_options.h"
 #include "korvane.h"
 #include "mot/mot_object_table.h"
 #include "pad/pad_state.h"
@@ -23,12 +24,6 @@ struct korvane_records_t {
     ordered_list_t *body_list;
     response_callback_t *pad_callback;  // event 400
     response_callback_t *mot_callback;  // event 402
-};
-
-// Per-decoder options that later behaviour chooses from.
-struct korvane_options_t {
-    uint32_t slideshow_app_type = 12;  // X-PAD application type of MOT data groups (7.4.3)
-    uint32_t flags = 0;
 };
 
 // What the decoder's MOT side keeps beside its slots.

@@ -49,6 +49,7 @@ extern "C" korvane_decoder *korvane_decoder_new(const korvane_events *events, vo
     if (memory == nullptr) return nullptr;
     auto *block = new (memory) decoder_block_t();
     korvane_decoder &d = block->decoder;
+    d.options.flags = kDecoderReceiverOptions;
     korvane_decoder_set_events(d, events, user);
     decoder_reset(d);
     return &d;

@@ -105,7 +105,9 @@ typedef struct audio_property_t {
     int32_t ci_flag;        /* 248: 1 when the X-PAD begins with contents indicators */
 } audio_property_t;
 
+/* The default decoder's view of the frame handed in last. */
 KORVANE_API extern audio_property_t audio_property;
+/* The PAD callback (event 400) audio_pad_init registered, or null. */
 KORVANE_API extern response_callback_t pad_response_callback_func;
 
 /* Prints the banner, resets the label and data group decoders and registers
@@ -123,23 +125,29 @@ KORVANE_API void audio_pad_exit(void);
 /* CRC-16 of EN 300 401: polynomial 0x1021, preset all ones, inverted result.
  * Lengths of the _calc functions are in bits (at most 65,535). */
 KORVANE_API extern const uint16_t crc16_table[256];
+/* CRC of the first length_bits bits of data. */
 KORVANE_API unsigned int crc_16_calc(const uint8_t *data, uint16_t length_bits);
 /* Continues a CRC-16 (0 starts afresh) over count whole bytes. */
 KORVANE_API unsigned int crc_16_step(unsigned int crc, const uint8_t *data, uint16_t count);
 
 /* Reflected CRC-16 (0x8408, least significant bit first). */
 KORVANE_API extern const uint16_t crc_16_l_table[256];
+/* CRC of the first length_bits bits of data. */
 KORVANE_API unsigned int crc_16_l_calc(const uint8_t *data, uint16_t length_bits);
+/* Continues a reflected CRC-16 (0 starts afresh) over count whole bytes. */
 KORVANE_API unsigned int crc_16_l_step(unsigned int crc, const uint8_t *data, uint32_t count);
 
 /* 30-bit CRC (0x2030B9C7); the step function counts bits. */
 KORVANE_API extern const uint32_t crc30_table[256];
+/* CRC of the first length_bits bits of data. */
 KORVANE_API unsigned int crc_30_calc(const uint8_t *data, uint16_t length_bits);
+/* Continues a 30-bit CRC (0 starts afresh) over length_bits bits. */
 KORVANE_API unsigned int crc_30_step(unsigned int crc, const uint8_t *data, uint16_t length_bits);
 
 /* 32-bit CRC (0x04C11DB7) from a given register, neither inverted at the
  * start nor at the end; pass a previous result to continue. */
 KORVANE_API extern const uint32_t crc32_table[256];
+/* CRC of the first length_bits bits of data, from register init. */
 KORVANE_API unsigned int crc_32_calc(const uint8_t *data, uint16_t length_bits, uint32_t init);
 
 /* ------------------------------------------------------------------------ */
@@ -217,12 +225,18 @@ typedef struct dg_info_t {
     dg_session_t session;
 } dg_info_t;
 
+/* Parses a data group header (EN 300 401, 5.3.3.1) from data, which holds at
+ * least 4 readable bytes, into out. */
 KORVANE_API void dg_get_dgh_info(const uint8_t *data, dg_header_t *out);
-/* 4 with the extension field, else 2. */
+/* Bytes of that header: 4 with the extension field, else 2. */
 KORVANE_API int dg_get_dgh_size(const dg_header_t *header);
+/* Parses a session header's last flag and segment number (2 bytes at data,
+ * 5.3.3.2) into out; the other fields of out are left as they were. */
 KORVANE_API void dg_get_session_info(const uint8_t *data, dg_session_t *out);
+/* Parses a user access field (up to 16 bytes at data, 5.3.3.3) into out:
+ * Rfa, transport id flag and id, length indicator, end user address. */
 KORVANE_API void dg_get_userfield(const uint8_t *data, dg_session_t *out);
-/* length_indicator + 1. */
+/* Bytes of that user access field: length_indicator + 1. */
 KORVANE_API int dg_get_userfield_size(const dg_session_t *session);
 /* Checks the CRC of one complete data group of length bytes, parses its
  * headers and hands its data field to mot_decoder(). */
@@ -268,39 +282,80 @@ typedef struct list_t {
 /* Non-zero for a match. */
 typedef int (*list_predicate_t)(void *node, void *user_data);
 
+/* The lists never allocate: nodes are the caller's records, each beginning
+ * with its link, and stay the caller's. Functions returning a head return
+ * the head they were given. An ordered list is sorted by key in the
+ * direction of its mode; ties go before or after equal keys by its mode. */
+
+/* Empties head and sets its mode to direction | tie. */
 KORVANE_API ordered_list_t *ordered_list_init(ordered_list_t *head, uint32_t direction, uint32_t tie);
+/* Links node with key at its place in key order; a list without a valid
+ * mode takes only a first node (the count shows whether node was linked). */
 KORVANE_API ordered_list_t *ordered_list_push(ordered_list_t *head, ordered_node_t *node, uint32_t key);
+/* Links node just before pos (a node of head), whatever the keys. */
 KORVANE_API ordered_list_t *ordered_list_push_before(ordered_list_t *head, ordered_node_t *node, ordered_node_t *pos);
+/* Links node just after pos (a node of head), whatever the keys. */
 KORVANE_API ordered_list_t *ordered_list_push_after(ordered_list_t *head, ordered_node_t *node, ordered_node_t *pos);
+/* Unlinks and returns the first node; null for an empty list. */
 KORVANE_API ordered_node_t *ordered_list_pop_front(ordered_list_t *head);
+/* Unlinks and returns the last node; null for an empty list. */
 KORVANE_API ordered_node_t *ordered_list_pop_back(ordered_list_t *head);
+/* Unlinks node, which must be a node of head. */
 KORVANE_API ordered_list_t *ordered_list_pop_item(ordered_list_t *head, ordered_node_t *node);
+/* The node before node; null for the first. */
 KORVANE_API ordered_node_t *ordered_list_peek_prev(ordered_list_t *head, ordered_node_t *node);
+/* Moves all of giving's nodes behind receiving's last, keys unchecked; giving ends empty. */
 KORVANE_API void ordered_list_append(ordered_list_t *receiving, ordered_list_t *giving);
+/* Exchanges the two heads, modes included. */
 KORVANE_API void ordered_list_swap(ordered_list_t *a, ordered_list_t *b);
+/* Moves giving's nodes into receiving in key order (both of one valid mode;
+ * otherwise nothing moves, unless receiving is empty); giving ends empty. */
 KORVANE_API void ordered_list_merge(ordered_list_t *receiving, ordered_list_t *giving);
+/* Moves node (a node of a) and all after it into b, which must be empty; b
+ * keeps its mode. Returns a. */
 KORVANE_API ordered_list_t *ordered_list_split(ordered_list_t *a, ordered_node_t *node, ordered_list_t *b);
+/* Number of nodes. */
 KORVANE_API uint32_t ordered_list_size(ordered_list_t *head);
+/* First node, or null. */
 KORVANE_API ordered_node_t *ordered_list_peek_front(ordered_list_t *head);
+/* Last node, or null. */
 KORVANE_API ordered_node_t *ordered_list_peek_back(ordered_list_t *head);
+/* The node after node; null for the last. */
 KORVANE_API ordered_node_t *ordered_list_peek_next(ordered_list_t *head, ordered_node_t *node);
+/* First node, from the front, for which predicate(node, user_data) is non-zero; or null. */
 KORVANE_API ordered_node_t *ordered_list_linear_search(ordered_list_t *head, list_predicate_t predicate, void *user_data);
 
+/* Empties head. */
 KORVANE_API list_t *list_init(list_t *head);
+/* Links node in front of the first node. */
 KORVANE_API list_t *list_push_front(list_t *head, list_node_t *node);
+/* Links node behind the last node. */
 KORVANE_API list_t *list_push_back(list_t *head, list_node_t *node);
+/* Unlinks and returns the first node; null for an empty list. */
 KORVANE_API list_node_t *list_pop_front(list_t *head);
+/* Unlinks and returns the last node (walks from the front); null for an empty list. */
 KORVANE_API list_node_t *list_pop_back(list_t *head);
+/* The node before node (walks from the front); null for the first, or when node is not linked. */
 KORVANE_API list_node_t *list_peek_prev(list_t *head, list_node_t *node);
+/* Links node just before pos, a node of head. */
 KORVANE_API list_t *list_push_before(list_t *head, list_node_t *node, list_node_t *pos);
+/* Links node just after pos, a node of head. */
 KORVANE_API list_t *list_push_after(list_t *head, list_node_t *node, list_node_t *pos);
+/* Unlinks node, which must be a node of head. */
 KORVANE_API list_t *list_pop_item(list_t *head, list_node_t *node);
+/* Moves all of b's nodes behind a's last; b ends empty. Returns a. */
 KORVANE_API list_t *list_merge(list_t *a, list_t *b);
+/* Moves node (a node of a) and all after it into b, which must be empty. Returns a. */
 KORVANE_API list_t *list_split(list_t *a, list_node_t *node, list_t *b);
+/* Number of nodes. */
 KORVANE_API uint32_t list_size(list_t *head);
+/* First node, or null. */
 KORVANE_API list_node_t *list_peek_front(list_t *head);
+/* Last node, or null. */
 KORVANE_API list_node_t *list_peek_back(list_t *head);
+/* The node after node; null for the last. */
 KORVANE_API list_node_t *list_peek_next(list_t *head, list_node_t *node);
+/* First node, from the front, for which predicate(node, user_data) is non-zero; or null. */
 KORVANE_API list_node_t *list_linear_search(list_t *head, list_predicate_t predicate, void *user_data);
 
 /* ------------------------------------------------------------------------ */
@@ -334,19 +389,26 @@ typedef struct mot_segment_t {
 KORVANE_API extern ordered_list_t header_list; /* MOT header segments (data group type 3) */
 KORVANE_API extern ordered_list_t body_list;   /* MOT body segments (data group type 4) */
 
+/* Empties head as a session or segment list: ascending keys, ties first. */
 KORVANE_API ordered_list_t *mot_list_init(ordered_list_t *head);
 /* First node whose key equals key (a session by transport id, or a segment
  * by number), or null. mot_search_element is the same function. */
 KORVANE_API ordered_node_t *mot_search_session(ordered_list_t *list, uint16_t key);
 KORVANE_API ordered_node_t *mot_search_element(ordered_list_t *list, uint16_t key);
-/* Creates a session; returns its segments head (null if none could be made). */
+/* Creates a session for transport_id in list (the library allocates and
+ * owns it); returns its segments head, null if none could be made. */
 KORVANE_API ordered_list_t *mot_insert_element(ordered_list_t *list, uint16_t transport_id);
-/* Adds or replaces one segment; null when an identical one was present. */
+/* Adds or replaces one segment (the library copies the bytes); returns the
+ * segment list or the stored bytes, null when an identical one was present
+ * or memory ran out. */
 KORVANE_API void *mot_add_session(mot_session_t *session, uint16_t segment_number, const uint8_t *bytes, uint16_t length);
 /* 1 when the session is in MOT_SESSION_LAST_SEEN and holds segments 0 to last. */
 KORVANE_API int mot_check_session(mot_session_t *session);
+/* Frees one segment of the transport id's session in list, if both exist. */
 KORVANE_API void mot_delete_session(ordered_list_t *list, uint16_t transport_id, uint16_t segment_number);
+/* Frees every segment of a session's segment list. */
 KORVANE_API void mot_delete_all_session(ordered_list_t *segments);
+/* Unlinks and frees the transport id's session in list with its segments. */
 KORVANE_API void mot_remove_element(ordered_list_t *list, uint16_t transport_id);
 
 /* ------------------------------------------------------------------------ */
@@ -396,15 +458,20 @@ typedef struct mot_object_t {
     uint32_t body_length;               /* 176 (64-bit: 184): bytes at body */
 } mot_object_t;
 
+/* The default decoder's ten object slots, taken round robin. */
 KORVANE_API extern mot_object_t mot_object_mngr_list[10];
 KORVANE_API extern uint8_t mngr_list_index; /* slot taken last for a new transport id */
+/* The MOT callback (event 402) mot_decoder_init registered, or null. */
 KORVANE_API extern response_callback_t mot_response_callback_func;
 
 /* The slot holding transport_id, taken round robin if none does. */
 KORVANE_API mot_object_t *mot_add_object_mngr_list(int transport_id);
 /* (content_type << 9) | (content_subtype & 0x1FF) */
 KORVANE_API int mot_get_content_type(const mot_header_core_t *core);
+/* Frees every slot and empties header_list and body_list (releasing what a
+ * previous run held) and registers the MOT callback (may be null). */
 KORVANE_API void mot_decoder_init(response_callback_t callback);
+/* Releases every slot with its body and sessions and withdraws the MOT callback. */
 KORVANE_API void mot_decoder_exit(void);
 
 /* ------------------------------------------------------------------------ */
@@ -435,7 +502,7 @@ typedef struct korvane_label {
     size_t size;          /* sizeof(korvane_label) of the library; later members follow toggle */
     uint32_t charset;     /* character set as broadcast, 4 bits (EN 300 401, 7.4.5.2) */
     const uint8_t *bytes; /* the label as broadcast, not converted */
-    size_t length;        /* bytes at bytes, 1 to 128 */
+    size_t length;        /* bytes at bytes, 1 to 129 */
     uint32_t toggle;      /* toggle bit T of the label's segments, 0 or 1 */
 } korvane_label;
 
@@ -620,6 +687,10 @@ KORVANE_STATIC_ASSERT(sizeof(korvane_events) == KORVANE_PTR_POS(12, 24), "korvan
 
 #undef KORVANE_PTR_POS
 #undef KORVANE_PIN
+#undef KORVANE_STATIC_ASSERT
 #endif /* KORVANE_STATIC_ASSERT */
+
+/* Defined for the declarations above only. */
+#undef KORVANE_API
 
 #endif /* KORVANE_H */

@@ -49,7 +49,7 @@ void read_short(korvane_decoder &d, const XpadBytes &xpad, bool ci_flag) {
     if (ci_flag) {
         if (!xpad.copy(1, 3, &property_bytes(property)[kShortDataPosition])) return;
         record.length_indicator = xpad.at(0);
-        d.pad.last_app_type = xpad.at(0);
+        d.pad.last_app_type = static_cast<int32_t>(xpad_short_ci_type(d.options.flags, xpad.at(0)));
     } else if (!xpad.copy(0, 4, &property_bytes(property)[kShortDataPosition])) {
         return;
     }

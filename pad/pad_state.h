@@ -3,14 +3,15 @@
 
 #include <cstdint>
 
+#include "decoder/decoder_options.h"
 #include "korvane.h"
 
 // A variable size X-PAD field without contents indicators is one subfield
 // that continues the last subfield of the frame just before, and is exactly
 // as long as that frame's whole X-PAD, CI list included (EN 300 401, 7.4.2.2).
 struct xpad_continuation_t {
-    int32_t length;    // X-PAD bytes of the previous frame, 6 to 196
-    uint32_t app_type; // its last subfield's type; 0: nothing to continue
+    int32_t length;     // X-PAD bytes of the previous frame, 6 to 196
+    uint32_t app_type;  // its last subfield's type; 0: nothing to continue
 };
 
 struct pad_state_t {
@@ -27,6 +28,13 @@ struct pad_state_t {
 // The default decoder's.
 extern int32_t &xpad_last_app_type;
 extern xpad_continuation_t &xpad_continuation;
+
+// The application type a short X-PAD contents indicator byte gives the
+// decoder: the whole byte, or bits 4-0 with kOptionShortCiTypeBits
+// (decoder/decoder.h).
+constexpr uint32_t xpad_short_ci_type(uint32_t option_flags, uint8_t ci) {
+    return (option_flags & kOptionShortCiTypeBits) != 0 ? ci & 0x1Fu : ci;
+}
 
 // Type under which a continuing field is handed on: a data group started as
 // 2 (label), 12 (MOT) or 14 (MOT CA) continues as 3, 13 or 15 (7.4.3).

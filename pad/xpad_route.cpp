@@ -4,8 +4,6 @@
 #include "pad/pad_state.h"
 #include "xpad/xpad.h"
 
-korvane::seam::route_spy_t korvane::seam::route_spy = nullptr;
-
 void xpad_route(korvane_decoder &d, int kind, int32_t flag_or_length, const xpad_ci_t &record) {
     uint32_t app_type = record.app_type;
     int32_t length = flag_or_length;
@@ -17,7 +15,7 @@ void xpad_route(korvane_decoder &d, int kind, int32_t flag_or_length, const xpad
         if (flag_or_length != 0) {
             // A length indicator (type 1) needs four bytes: three come here,
             // the fourth in the next frame's field without CI (7.4.5.1.3).
-            app_type = record.length_indicator;
+            app_type = xpad_short_ci_type(d.options.flags, record.length_indicator);
             length = 3;
             mode = app_type == 1 ? DGLI_HEAD : DGLI_WHOLE;
         } else {
@@ -28,6 +26,8 @@ void xpad_route(korvane_decoder &d, int kind, int32_t flag_or_length, const xpad
         }
     }
     if (app_type == 0) return;
+#if KORVANE_TEST_SEAMS
     if (korvane::seam::route_spy != nullptr) korvane::seam::route_spy(app_type, length, data, mode);
+#endif
     xpad_app_decode(d, app_type, length, data, mode);
 }

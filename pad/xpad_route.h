@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "korvane.h"
+#include "seams/test_seams.h"  // route_spy, in the tests' library only
 
 enum { XPAD_KIND_SHORT = 1, XPAD_KIND_VARIABLE = 2 };
 
@@ -13,9 +14,3 @@ enum { XPAD_KIND_SHORT = 1, XPAD_KIND_VARIABLE = 2 };
 // holds the subfield under its app_type. Makes at most one xpad_app_decode
 // call; none for application type 0.
 void xpad_route(korvane_decoder &d, int kind, int32_t flag_or_length, const xpad_ci_t &record);
-
-namespace korvane::seam {
-// When set, sees every call right before xpad_app_decode receives it.
-using route_spy_t = void (*)(uint32_t app_type, int32_t length, const uint8_t *data, int mode);
-extern route_spy_t route_spy;
-}  // namespace korvane::seam

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "korvane.h"
+#include "seams/test_seams.h"  // dg_spy, in the tests' library only
 #include "xpad/xpad_state.h"
 
 // mode: DGLI_WHOLE, DGLI_HEAD or DGLI_TAIL (korvane.h). data points into
@@ -33,6 +34,10 @@ void xpad_dls_decode_segment(korvane_decoder &d, const uint8_t *segment, int32_t
 // Whole length of a segment from its two prefix bytes: L + 5 for a message,
 // (field 3) + 5 for a DL Plus command, 4 for any other command.
 int32_t xpad_dls_segment_size(uint8_t byte0, uint8_t byte1);
+// With kOptionLabelAnyRepetition: keeps one checked message segment by its
+// number (chars: its characters) and delivers the label once segments 0 to
+// the last are all held with one toggle bit.
+void xpad_dls_store_segment(korvane_decoder &d, const dls_segment_t &seg, const uint8_t *chars);
 // Copies the label to the decoder's dls_buf and reports it, unless it equals
 // the label delivered last.
 void xpad_dls_deliver(korvane_decoder &d, const dls_label_t &label);
@@ -55,9 +60,3 @@ void xpad_dg_append(korvane_decoder &d, int32_t length, const uint8_t *data);
 extern dgli_t &xpad_dgli;
 extern uint16_t &crc_computed;
 extern xpad_dg_t &xpad_dg;
-
-namespace korvane::seam {
-// When set, sees every complete data group right before dg_decoder does.
-using dg_spy_t = void (*)(const uint8_t *data, int length);
-extern dg_spy_t dg_spy;
-}  // namespace korvane::seam

@@ -16,8 +16,6 @@ dgli_t &xpad_dgli = korvane_default_decoder.dg.dgli;
 uint16_t &crc_computed = korvane_default_decoder.dg.crc_computed;
 xpad_dg_t &xpad_dg = korvane_default_decoder.dg.dg;
 
-korvane::seam::dg_spy_t korvane::seam::dg_spy = nullptr;
-
 namespace {
 
 korvane::ByteView dg_field(int32_t length, const uint8_t *data) {
@@ -89,7 +87,9 @@ void xpad_dg_append(korvane_decoder &d, int32_t length, const uint8_t *data) {
     if (take > 0) std::memcpy(dg.dg_buffer + dg.dg_offset, field.data(), take);
     dg.dg_offset += static_cast<int32_t>(take);
     if (dg.dg_offset < dg.dg_size) return;
+#if KORVANE_TEST_SEAMS
     if (korvane::seam::dg_spy != nullptr) korvane::seam::dg_spy(dg.dg_buffer, dg.dg_size);
+#endif
     dg_decode(d, dg.dg_buffer, dg.dg_size);
     xpad_dg_reset(d);
 }

@@ -19,10 +19,19 @@ enum : int32_t { kIntermediate = 0, kLast = 1, kFirst = 2, kOnly = 3 };
 // The bound on label_length + L: a label holds at most 129 bytes.
 constexpr int32_t kLabelBound = 128;
 
-void dls_append(const dls_segment_t &seg, dls_label_t &label) {
+// chars: the segment's characters where they lie in the field, read there
+// rather than from seg.seg_data, which was stored just before.
+void dls_append(const dls_segment_t &seg, const uint8_t *chars, dls_label_t &label) {
     const int32_t count = seg.length_code + 1;
-    std::memcpy(label.label + label.label_length, seg.seg_data, static_cast<size_t>(count));
+    std::memcpy(label.label + label.label_length, chars, static_cast<size_t>(count));
     label.label_length += count;
+}
+
+// The label under way ends without delivery; nothing but a first segment
+// starts the next.
+void dls_drop(dls_label_t &label) {
+    label = dls_label_t{};
+    label.next_segment = -1;
 }
 
 }  // namespace
@@ -51,32 +60,47 @@ void xpad_dls_decode_segment(korvane_decoder &d, const uint8_t *segment, int32_t
     }
     const unsigned crc = crc_16_step(0, whole.data(), static_cast<uint16_t>(size - 2));
     const unsigned received = (static_cast<unsigned>(whole.at(size - 2)) << 8) | whole.at(size - 1);
+    const bool any_repetition = (d.options.flags & kOptionLabelAnyRepetition) != 0;
     if (received != crc) {
-        xpad_dls_reset(d);
+        // Assembled by number, a damaged segment costs only itself.
+        if (!any_repetition) xpad_dls_reset(d);
         return;
     }
     // Commands (clear display, DL Plus) do not touch the label.
     if (seg.command_flag != 0) return;
     // After the CRC: by now the bytes just stored into the field have left the
     // store buffer, and this wide copy does not stall on them.
-    std::memcpy(seg.seg_data, whole.sub(2, size - 4).data(), size - 4);
+    const uint8_t *const chars = whole.sub(2, size - 4).data();
+    std::memcpy(seg.seg_data, chars, size - 4);
+    if (any_repetition) {
+        xpad_dls_store_segment(d, seg, chars);
+        return;
+    }
 
     dls_label_t &label = d.dls.label;
     switch (seg.first_last) {
     case kFirst:
         label.charset = seg.charset_segnum;
         label.label_length = 0;
-        dls_append(seg, label);
+        dls_append(seg, chars, label);
         label.next_segment = 1;
+        d.dls.label_toggle = seg.toggle;
         break;
     case kIntermediate:
     case kLast:
+        // All segments of one message carry the same toggle bit; another
+        // message inverts it (EN 300 401, 7.4.5.2). A segment of another
+        // message is not appended, and the label under way is lost.
+        if (seg.toggle != d.dls.label_toggle) {
+            dls_drop(label);
+            return;
+        }
         if (seg.charset_segnum != label.next_segment) return;
         if (label.label_length + seg.length_code > kLabelBound) {
             xpad_dls_reset(d);
             return;
         }
-        dls_append(seg, label);
+        dls_append(seg, chars, label);
         if (seg.first_last == kIntermediate) {
             ++label.next_segment;
         } else {
@@ -87,7 +111,7 @@ void xpad_dls_decode_segment(korvane_decoder &d, const uint8_t *segment, int32_t
     case kOnly:
         label.charset = seg.charset_segnum;
         label.label_length = 0;
-        dls_append(seg, label);
+        dls_append(seg, chars, label);
         xpad_dls_deliver(d, label);
         label.next_segment = -1;  // only a first segment starts the next label
         break;
@@ -99,7 +123,9 @@ void xpad_dls_decode_segment(korvane_decoder &d, const uint8_t *segment, int32_t
 void xpad_dls_reset(korvane_decoder &d) {
     d.dls.segment = dls_segment_t{};
     d.dls.label = dls_label_t{};
+    d.dls.label_toggle = 0;
     d.dls.assembly = xpad_dls_assembly_t{};
+    d.dls.store = dls_store_t{};
 }
 
 void xpad_dls_reset() { xpad_dls_reset(korvane_default_decoder); }

@@ -17,11 +17,24 @@ struct xpad_dls_assembly_t {
     uint8_t bytes[kDlsSegmentMax];  // the segment's bytes so far
 };
 
+// The segments of the message under way by number, from whichever
+// repetition each arrived in (kOptionLabelAnyRepetition).
+struct dls_store_t {
+    uint8_t held = 0;     // bit n: segment n is held
+    int8_t last = -1;     // number of the last segment, -1 until it is held
+    uint8_t toggle = 0;   // toggle bit T of every segment held
+    uint8_t charset = 0;  // character set of segment 0
+    uint8_t length[8] = {};
+    uint8_t bytes[8][16] = {};
+};
+
 // Dynamic label (application types 2 and 3).
 struct dls_state_t {
     dls_segment_t segment{};         // the segment decoded last
     dls_label_t label{};             // the label under way
+    uint8_t label_toggle = 0;        // toggle bit T of its first segment
     xpad_dls_assembly_t assembly{};  // the segment under way
+    dls_store_t store{};             // with kOptionLabelAnyRepetition, instead of label
     // Length of the label in dls_buf; lives as long as dls_buf, no reset touches it.
     int32_t delivered_length = 0;
 };

@@ -241,3 +241,30 @@ TEST(DecoderAllocation, FailuresInsideBehaveAsForTheDefaultDecoder) {
 
 }  // namespace
 }  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// Freeing a decoder from inside one of its own events is not allowed; a
+// build with assertions stops there.
+TEST(DecoderFreeInEvent, ADebugBuildAsserts) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are compiled out of this build";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            static korvane_decoder *self = nullptr;
+            korvane_events events{};
+            events.size = sizeof events;
+            events.label = [](void *, const korvane_label *) { korvane_decoder_free(self); };
+            self = korvane_decoder_new(&events, nullptr);
+            for (const auto &f : label_frames(0, 0, "Short label"))
+                korvane_decoder_feed_frame(self, f.data(), f.size());
+        },
+        "event_depth");
+#endif
+}
+
+}  // namespace
+}  // namespace korvane::test

@@ -67,7 +67,7 @@ void Recorder::on_slide(void *user, const korvane_slide *slide) {
 }
 
 std::vector<uint8_t> label_segment_frame(int toggle, bool first, bool last, int charset_or_number,
-                                         const std::string &text) {
+                                         const std::string &text, bool bad_crc) {
     const size_t n = text.size();
     std::vector<uint8_t> seg(2 + n + 2, 0);
     seg[0] =
@@ -75,7 +75,7 @@ std::vector<uint8_t> label_segment_frame(int toggle, bool first, bool last, int 
     seg[1] = static_cast<uint8_t>(charset_or_number << 4);
     for (size_t i = 0; i < n; ++i) seg[2 + i] = static_cast<uint8_t>(text[i]);
     seg.resize(2 + n);
-    const uint16_t crc = pad_crc16(seg);
+    const uint16_t crc = static_cast<uint16_t>(pad_crc16(seg) ^ (bad_crc ? 0x0100 : 0));
     seg.push_back(static_cast<uint8_t>(crc >> 8));
     seg.push_back(static_cast<uint8_t>(crc));
     std::vector<uint8_t> xpad = {0xA2, 0x00};  // length indicator 5 (24 bytes), type 2; end marker

@@ -63,8 +63,9 @@ std::optional<StreamExpectation> load_stream(const std::string &name);
 // One frame (48 kHz, 128 kbit/s) whose variable X-PAD holds one dynamic
 // label segment (EN 300 401, 7.4.5.2) in a 24-byte type 2 subfield: toggle,
 // first/last flags, charset (first segment) or segment number, characters.
+// bad_crc: the segment's CRC does not match.
 std::vector<uint8_t> label_segment_frame(int toggle, bool first, bool last, int charset_or_number,
-                                         const std::string &text);
+                                         const std::string &text, bool bad_crc = false);
 // The frames of a whole label of up to 128 bytes, 16 characters a segment.
 std::vector<std::vector<uint8_t>> label_frames(int toggle, int charset, const std::string &text);
 
