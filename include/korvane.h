@@ -6,14 +6,14 @@
  * korvane_feed_aac_access_unit() (or a PAD it found itself through
  * korvane_feed_pad()). The library finds the PAD at the end of the frame or
  * first in the access unit, assembles dynamic labels and MOT slideshow
- * objects, and reports them through
- * two callbacks: event 400 (RESPONSE_DLS) for a new label, event 402
- * (RESPONSE_MOT_OBJECT) for a new JPEG image.
+ * objects, and reports them through two callbacks: event 400 (RESPONSE_DLS)
+ * for a new label, event 402 (RESPONSE_MOT_OBJECT) for a new JPEG image.
  *
  * The functions of the first sections work on one process-wide decoder, the
  * default decoder, unlocked: the host makes one call at a time. Callbacks run
- * synchronously inside audio_gethering_pad(). Hosts that decode several
- * services at once make one korvane_decoder each (last section).
+ * synchronously inside audio_gethering_pad() (and the feed functions).
+ * Hosts that decode several services at once make one korvane_decoder each
+ * (the section "Decoders with their own state").
  *
  * Every exported object below has a fixed layout; where the host reads by byte
  * position the position is given and pinned by static assertions at the end of
