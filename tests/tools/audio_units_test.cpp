@@ -87,7 +87,7 @@ Outcome piped(const Bytes &stream, size_t chunk, InputFormat format = InputForma
     size_t at = 0;
     AudioUnitReader reader(format, [&](uint8_t *buf, size_t n) -> long {
         const size_t take = std::min({n, chunk, stream.size() - at});
-        std::memcpy(buf, stream.data() + at, take);
+        if (take > 0) std::memcpy(buf, stream.data() + at, take);
         at += take;
         return static_cast<long>(take);
     });
