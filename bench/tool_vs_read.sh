@@ -2,6 +2,9 @@
 # What the korvane tool costs on an hour of audio: `korvane decode --json` on a
 # one-hour 128 kbit/s 48 kHz stream (about 58 MB) against merely reading the
 # same file, both from the page cache. Prints both times and their ratio.
+# CODEC=dabplus: a one-hour 96 kbit/s DAB+ sub-channel stream instead (about
+# 43 MB); DAMAGE=P then damages P percent of its superframes with bursts the
+# Reed-Solomon code corrects (4 x s bytes each, spread over the stream).
 #
 # Usage: bench/tool_vs_read.sh [STREAM]
 #   STREAM   an MP2 stream to decode; without it a one-hour stream is made by
@@ -19,7 +22,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 tool=${KORVANE:-$root/build/default/tools/korvane}
 runs=${RUNS:-30}
 shared=${KORVANE_SHARED_DIR:-$root/../shared}
-hour_bytes=$((128000 / 8 * 3600))  # 57,600,000
+codec=${CODEC:-mp2}
+kbps=128
+[ "$codec" = dabplus ] && kbps=96
+hour_bytes=$((kbps * 1000 / 8 * 3600))  # 57,600,000 (DAB+: 43,200,000)
 
 [ -x "$tool" ] || { echo "tool_vs_read: no korvane tool at $tool (build first, or set KORVANE)" >&2; exit 1; }
 
@@ -29,25 +35,43 @@ trap 'rm -rf "$work"' EXIT
 stream=${1:-}
 made_by="given"
 if [ -z "$stream" ]; then
-    stream=$work/hour.mp2
+    stream=$work/hour.$codec
     printf '%s\n' "Morning show with the news at eight" "Traffic: all roads clear" \
         "Now playing: a test tone" "Wetterbericht: 12 °C, leichter Regen" >"$work/labels.txt"
     slides=()
     for f in "$shared"/streams/slides/*.jpg "$root"/examples/*.jpg; do [ -f "$f" ] && slides+=("$f"); done
     slide_args=()
     [ ${#slides[@]} -gt 0 ] && slide_args=(--slides "${slides[@]}" --slide-interval 20)
-    if "$tool" build-stream -o "$stream" --rate 48 --bitrate 128 --xpad variable --xpad-size 56 \
+    codec_args=(--rate 48 --bitrate 128)
+    [ "$codec" = dabplus ] && codec_args=(--codec dabplus --bitrate 96)
+    if "$tool" build-stream -o "$stream" "${codec_args[@]}" --xpad variable --xpad-size 56 \
         --labels "$work/labels.txt" --label-hold 8 "${slide_args[@]}" --duration 3600 \
         >"$work/build.log" 2>&1 && [ -s "$stream" ]; then
-        made_by="korvane build-stream, 3600 s, ${#slides[@]} slides"
+        made_by="korvane build-stream $codec, 3600 s, ${#slides[@]} slides"
     else
         # Whole frames repeat cleanly: concatenate a reference stream.
         seed=$shared/streams/stereo80-sls.mp2
+        [ "$codec" = dabplus ] && seed=$shared/streams/dabp-public-88k.dabp
         [ -f "$seed" ] || { echo "tool_vs_read: build-stream failed and $seed is absent" >&2; cat "$work/build.log" >&2; exit 1; }
         : >"$stream"
         while [ "$(stat -c %s "$stream")" -lt "$hour_bytes" ]; do cat "$seed" >>"$stream"; done
         made_by="repeated $(basename "$seed") (build-stream unavailable)"
     fi
+fi
+
+if [ "$codec" = dabplus ] && [ "${DAMAGE:-0}" != 0 ]; then
+    # Superframes of 120 x 12 bytes; every (100 / DAMAGE)-th one gets a burst.
+    python3 - "$stream" "$DAMAGE" <<'PY'
+import sys
+path, percent = sys.argv[1], float(sys.argv[2])
+data = bytearray(open(path, 'rb').read())
+length, step = 1440, max(1, round(100 / percent))
+for sf in range(0, len(data) // length, step):
+    for i in range(48):
+        data[sf * length + 200 + i] ^= 0x5A
+open(path, 'wb').write(data)
+PY
+    made_by="$made_by, ${DAMAGE}% of superframes damaged"
 fi
 
 bytes=$(stat -c %s "$stream")

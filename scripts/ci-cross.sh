@@ -14,7 +14,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 arch=${1:?usage: scripts/ci-cross.sh armhf|arm64}
 case "$arch" in
-  armhf) triple=arm-linux-gnueabihf build=build/arm tools=ON extra=("libturbojpeg0-dev:armhf") ;;
+  armhf) triple=arm-linux-gnueabihf build=build/arm tools=ON
+         extra=("libturbojpeg0-dev:armhf" "libpng-dev:armhf" "libfaad-dev:armhf") ;;
   arm64) triple=aarch64-linux-gnu build=build/arm64 tools=OFF extra=() ;;
   *) echo "ci-cross: no such architecture: $arch" >&2; exit 2 ;;
 esac
@@ -25,7 +26,7 @@ if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
   $sudo apt-get update -qq
 fi
 # Not g++-multilib: it conflicts with the cross compilers.
-scripts/deps.sh "g++-$triple" qemu-user "nettle-dev:$arch" "${extra[@]}"
+scripts/deps.sh "g++-$triple" qemu-user "nettle-dev:$arch" "libfec-dev:$arch" "${extra[@]}"
 jobs=${KORVANE_JOBS:-$(nproc)}
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$triple.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_BUILD_TOOLS=$tools -DKORVANE_BUILD_BENCH=OFF

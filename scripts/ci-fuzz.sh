@@ -19,6 +19,15 @@ mapfile -t targets < fuzz/targets.txt
 # static sanitizer runtime, and the fuzzers do not need it.
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 
+# Seeds from the reference DAB+ streams beside the repository, when there:
+# the first superframes of each into the build's corpus (never checked in).
+shared=${KORVANE_SHARED_DIR:-../shared}
+mkdir -p "$build/corpus/superframes"
+for dabp in "$shared"/streams/*.dabp; do
+  [ -f "$dabp" ] || continue
+  { printf '\000'; head -c 16000 "$dabp"; } > "$build/corpus/superframes/ref-$(basename "$dabp" .dabp)"
+done
+
 failed=()
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"

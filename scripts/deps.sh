@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev android-liblog-dev
           libcli11-dev nlohmann-json3-dev libturbojpeg0-dev libpng-dev libbenchmark-dev
-          nettle-dev clang-format)
+          nettle-dev clang-format libfec-dev libfaad-dev)
 # Optional, large: the browser the report tests open their pages in (and a
 # font with CJK glyphs and a PNG palette reducer for its screenshots), only
 # for scripts/ci-browser.sh (`deps.sh --browser`); without it those tests skip.

@@ -400,7 +400,7 @@ TEST_F(DecodeHostile, JsonErrorsQuietAndEventFilters) {
         {{"decode", "--json", root_ + "/missing.mp2"},
          1,
          "cannot open '" + root_ + "/missing.mp2': No such file or directory"},
-        {{"decode", "--json", text}, 3, "'" + text + "': not an MPEG Audio Layer II stream"},
+        {{"decode", "--json", text}, 3, "'" + text + "': not an MPEG Audio Layer II or DAB+ stream"},
         {{"decode", "--json", "-o", root_ + "/file", stream}, 4, "output folder '" + root_ + "/file'"},
     };
     for (const Row &row : rows) {

@@ -1,5 +1,6 @@
-// korvane decode: hands every frame of an MP2 stream to the library and
-// reports the labels and slides it delivers.
+// korvane decode: hands every frame of an MP2 stream, or every access unit
+// of a DAB+ stream, to the library and reports the labels and slides it
+// delivers.
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,8 +23,8 @@
 #include "tools/decode/sha256.h"
 #include "tools/decode/slide_folder.h"
 #include "tools/decode/stream_time.h"
+#include "tools/input/audio_units.h"
 #include "tools/input/input_file.h"
-#include "tools/input/mp2_framer.h"
 #include "tools/text/charset.h"
 #include "tools/text/slide_names.h"
 
@@ -35,7 +36,7 @@ namespace {
 enum : int {
     kExitOk = 0,
     kExitInput = 1,   // input missing, unreadable, or a read error
-    kExitNotMp2 = 3,  // no MP2 frame in the first 64 KiB
+    kExitNotMp2 = 3,  // no MP2 frame (or DAB+ superframe) in the first 64 KiB
     kExitOutput = 4   // output folder, a slide file or standard output not writable
 };
 
@@ -49,6 +50,7 @@ struct DecodeOptions {
     bool follow = false;
     std::vector<std::string> events = {"label", "dlplus", "label_clear", "slide"};
     bool loose = false;
+    std::string format = "auto";
 
     bool shows(const char *kind) const {
         return std::find(events.begin(), events.end(), kind) != events.end();
@@ -260,7 +262,7 @@ private:
 
 // What the frame loop leaves for the summary and the exit code.
 struct LoopResult {
-    FramerStatus status = FramerStatus::End;
+    UnitStatus status = UnitStatus::End;
     uint64_t refused = 0;
     uint64_t services = 0;
     bool out_of_memory = false;
@@ -278,43 +280,53 @@ bool open_input(const DecodeOptions &options, InputFile &input, std::string &err
     return true;
 }
 
-// Every input is read in blocks into the framer's buffer: nothing is mapped,
+// Every input is read in blocks into the reader's buffer: nothing is mapped,
 // so a file that shrinks under the reader ends the run with a read error,
-// not a signal. 256 KiB blocks stay in the core's cache between the copy
-// and the decoding; larger ones were no faster.
-Mp2Framer choose_reader(InputFile &input) {
-    constexpr size_t kBlock = size_t{256} << 10;
-    return Mp2Framer([&input](uint8_t *buf, size_t n) { return input.read(buf, n); }, kBlock);
+// not a signal. Layer II frames or DAB+ access units, as --format says or
+// as the stream begins.
+std::unique_ptr<AudioUnitReader> choose_reader(const DecodeOptions &options, InputFile &input) {
+    const InputFormat format = options.format == "mp2"       ? InputFormat::Mp2
+                               : options.format == "dabplus" ? InputFormat::DabPlus
+                                                             : InputFormat::Auto;
+    return std::make_unique<AudioUnitReader>(format,
+                                             [&input](uint8_t *buf, size_t n) { return input.read(buf, n); });
 }
 
-// Hands every frame to the library. A change of the sampling rate is a new
-// service (two recordings joined, a retune): the decoders start afresh
-// there, so that an object of the new service is never taken for one of
-// the old.
-LoopResult run_loop(const DecodeOptions &options, Mp2Framer &framer, DecodeSession &session,
+// Hands every frame or access unit to the library. A change of the
+// sampling rate is a new service (two recordings joined, a retune): the
+// decoder starts afresh there, so that an object of the new service is never
+// taken for one of the old.
+LoopResult run_loop(const DecodeOptions &options, AudioUnitReader &reader, DecodeSession &session,
                     Progress &progress) {
     LoopResult result;
     LibraryRun library(session, options.loose);
-    int khz = 0;
-    uint64_t end_ms = 0;
-    while ((result.status = framer.next()) == FramerStatus::Frame) {
-        if (framer.header().khz != khz) {
-            khz = framer.header().khz;
+    int khz = -1;
+    AudioUnit unit;
+    while ((result.status = reader.next(unit)) == UnitStatus::Unit) {
+        const int unit_khz = unit.dabplus ? 0 : reader.mp2()->header().khz;
+        if (unit_khz != khz) {
+            khz = unit_khz;
             if (!library.start()) {
                 result.out_of_memory = true;
                 break;
             }
             ++result.services;
         }
-        // An event is stamped with the end of the frame that completed it.
-        end_ms += frame_duration_ms(khz);
-        session.at_frame(framer.frames() - 1, end_ms);
-        korvane_decoder_feed_frame(library.decoder(), framer.frame().data(), framer.frame().size());
-        const audio_property_t &property = *korvane_decoder_property(library.decoder());
-        if (property.frame_length == 0 || property.fpad_type != 0) ++result.refused;
+        // An event is stamped with the end of the unit that completed it.
+        session.at_frame(unit.index, unit.time_ms + unit.duration_ms);
+        if (unit.dabplus) {
+            // An AU whose PAD element runs past it is refused; one without
+            // PAD is not.
+            if (korvane_decoder_feed_aac_access_unit(library.decoder(), unit.bytes.data(), unit.bytes.size()) < 0)
+                ++result.refused;
+        } else {
+            korvane_decoder_feed_frame(library.decoder(), unit.bytes.data(), unit.bytes.size());
+            const audio_property_t &property = *korvane_decoder_property(library.decoder());
+            if (property.frame_length == 0 || property.fpad_type != 0) ++result.refused;
+        }
         if (session.stopped()) break;
-        if ((framer.frames() & 63) == 0)
-            progress.update(framer.bytes_consumed(), framer.frames(), session.labels(), session.slides());
+        if ((reader.units() & 63) == 0)
+            progress.update(reader.bytes_consumed(), reader.units(), session.labels(), session.slides());
     }
     progress.erase();
     return result;
@@ -322,14 +334,21 @@ LoopResult run_loop(const DecodeOptions &options, Mp2Framer &framer, DecodeSessi
 
 // The summary, the last messages and the exit code of a run that got as far
 // as reading its input.
-int finish(const DecodeOptions &options, const InputFile &input, const Mp2Framer &framer,
+int finish(const DecodeOptions &options, const InputFile &input, const AudioUnitReader &reader,
            const LoopResult &loop, const DecodeSession &session, double seconds, LineOutput &out,
            Messages &messages) {
     if (out.closed()) return kExitOk;
     DecodeSummary summary;
-    summary.frames = framer.frames();
+    summary.frames = reader.units();
     summary.refused = loop.refused;
-    summary.skipped_bytes = framer.skipped_bytes();
+    summary.skipped_bytes = reader.skipped_bytes();
+    if (const DabPlusReader *dabplus = reader.dabplus_reader()) {
+        summary.codec = "dab+";
+        summary.superframes = dabplus->superframes();
+        summary.au_crc_errors = dabplus->au_crc_errors();
+        summary.rs_corrected_bytes = dabplus->rs_corrected_bytes();
+        summary.rs_uncorrectable = dabplus->rs_uncorrectable();
+    }
     summary.labels = session.labels();
     summary.slides = session.slides();
     summary.slides_not_saved = session.slides_not_saved();
@@ -338,8 +357,9 @@ int finish(const DecodeOptions &options, const InputFile &input, const Mp2Framer
 
     int code = kExitOk;
     std::vector<std::string> errors;
-    if (loop.status == FramerStatus::NotMp2 && framer.frames() == 0) {
-        if (const int hz = framer.foreign_rate_hz()) {
+    if (loop.status == UnitStatus::NotRecognised && reader.units() == 0) {
+        const int hz = reader.mp2() != nullptr ? reader.mp2()->foreign_rate_hz() : 0;
+        if (hz != 0 && options.format != "dabplus") {
             const std::string khz = hz % 1000 == 0 ? std::to_string(hz / 1000) : [hz] {
                 std::string text =
                     std::to_string(hz / 1000) + "." + std::to_string(hz % 1000 + 1000).substr(1);
@@ -349,7 +369,9 @@ int finish(const DecodeOptions &options, const InputFile &input, const Mp2Framer
             errors.push_back(input.name() + ": MPEG Audio Layer II at " + khz +
                              " kHz: DAB uses 48 and 24 kHz only");
         } else {
-            errors.push_back(input.name() + ": not an MPEG Audio Layer II stream");
+            errors.push_back(input.name() + (options.format == "mp2"       ? ": not an MPEG Audio Layer II stream"
+                                             : options.format == "dabplus" ? ": not a DAB+ stream"
+                                                                           : ": not an MPEG Audio Layer II or DAB+ stream"));
         }
         code = kExitNotMp2;
     }
@@ -358,8 +380,8 @@ int finish(const DecodeOptions &options, const InputFile &input, const Mp2Framer
         errors.push_back("out of memory");
         if (code == kExitOk) code = kExitInput;
     }
-    if (loop.status == FramerStatus::ReadError) {
-        errors.push_back(input.read_error(framer.read_errno()));
+    if (loop.status == UnitStatus::ReadError) {
+        errors.push_back(input.read_error(reader.read_errno()));
         if (code == kExitOk) code = kExitInput;
     }
 
@@ -415,20 +437,25 @@ int run_decode(const DecodeOptions &options) {
 
     const auto started = std::chrono::steady_clock::now();
     DecodeSession session(options, folder, out, messages);
-    Mp2Framer framer = choose_reader(input);
-    const LoopResult loop = run_loop(options, framer, session, progress);
+    const std::unique_ptr<AudioUnitReader> reader = choose_reader(options, input);
+    const LoopResult loop = run_loop(options, *reader, session, progress);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    return finish(options, input, framer, loop, session, seconds, out, messages);
+    return finish(options, input, *reader, loop, session, seconds, out, messages);
 }
 
 }  // namespace
 
 CommandRunner add_decode_command(CLI::App &app) {
     auto options = std::make_shared<DecodeOptions>();
-    CLI::App *cmd = app.add_subcommand("decode", "Decode labels and slides from an MP2 stream");
+    CLI::App *cmd = app.add_subcommand("decode", "Decode labels and slides from an MP2 or DAB+ stream");
     // Not marked required: the parser would say so before it says that an
     // argument like -weird.mp2 is an unknown option.
-    cmd->add_option("FILE", options->input, "MPEG Audio Layer II stream, or - for standard input");
+    cmd->add_option("FILE", options->input, "MPEG Audio Layer II or DAB+ stream, or - for standard input");
+    cmd->add_option("--format", options->format,
+                    "Input format: mp2 (Layer II frames), dabplus (DAB+ superframes) or auto (whichever the "
+                    "stream begins with)")
+        ->check(CLI::IsMember({"auto", "mp2", "dabplus"}))
+        ->default_val("auto");
     CLI::Option *output = cmd->add_option("-o,--output", options->output,
                                           "Write the slides to this folder (created if missing)")
                               ->check(
@@ -455,7 +482,7 @@ CommandRunner add_decode_command(CLI::App &app) {
                   "At the end of the file wait for more, as it is still being recorded, until interrupted");
     cmd->footer(
         "Exit codes: 0 done, 1 input missing, unreadable or shrinking, 2 bad option, 3 not an MPEG Audio "
-        "Layer II stream at 48 or 24 kHz, 4 output folder, slide file or standard output not writable.");
+        "Layer II stream at 48 or 24 kHz nor a DAB+ stream, 4 output folder, slide file or standard output not writable.");
     return [options] {
         if (options->input.empty()) {
             std::fprintf(stderr, "korvane: FILE is required (see --help)\n");

@@ -129,6 +129,11 @@ std::string summary_json(const DecodeSummary &summary) {
     j["seconds"] = std::round(summary.seconds * 1000.0) / 1000.0;
     j["slides_not_saved"] = summary.slides_not_saved;
     j["services"] = summary.services;
+    j["codec"] = summary.codec;
+    j["superframes"] = summary.superframes;
+    j["au_crc_errors"] = summary.au_crc_errors;
+    j["rs_corrected_bytes"] = summary.rs_corrected_bytes;
+    j["rs_uncorrectable"] = summary.rs_uncorrectable;
     return dump(j);
 }
 
@@ -154,12 +159,23 @@ std::string slide_line(const SlideEvent &slide) {
 }
 
 std::string summary_line(const DecodeSummary &summary) {
-    char text[256];
-    std::snprintf(text, sizeof text,
+    char text[512];
+    if (summary.codec != "mp2") {
+        std::snprintf(text, sizeof text,
+                      "DAB+: %" PRIu64 " superframes, %" PRIu64 " AUs (%" PRIu64 " refused, %" PRIu64
+                      " failed their CRC), Reed-Solomon corrected %" PRIu64 " bytes, %" PRIu64
+                      " codewords beyond repair, %" PRIu64 " bytes skipped, %" PRIu64 " labels, %" PRIu64
+                      " slides, %.2f s",
+                      summary.superframes, summary.frames, summary.refused, summary.au_crc_errors,
+                      summary.rs_corrected_bytes, summary.rs_uncorrectable, summary.skipped_bytes, summary.labels,
+                      summary.slides, summary.seconds);
+    } else {
+        std::snprintf(text, sizeof text,
                   "%" PRIu64 " frames (%" PRIu64 " refused), %" PRIu64 " bytes skipped, %" PRIu64
                   " labels, %" PRIu64 " slides, %.2f s",
-                  summary.frames, summary.refused, summary.skipped_bytes, summary.labels, summary.slides,
-                  summary.seconds);
+                      summary.frames, summary.refused, summary.skipped_bytes, summary.labels, summary.slides,
+                      summary.seconds);
+    }
     std::string line = text;
     if (summary.slides_not_saved > 0)
         line += ", " + std::to_string(summary.slides_not_saved) + " slides not saved";

@@ -68,7 +68,7 @@ struct ClearEvent {
 };
 
 struct DecodeSummary {
-    uint64_t frames = 0;         // handed to the library
+    uint64_t frames = 0;         // handed to the library (DAB+: AUs)
     uint64_t refused = 0;        // of them, frames whose PAD the library did not read
     uint64_t skipped_bytes = 0;  // input bytes in no frame handed on
     uint64_t labels = 0;
@@ -76,6 +76,14 @@ struct DecodeSummary {
     double seconds = 0;             // wall time
     uint64_t slides_not_saved = 0;  // of the slides, those the output folder could not take
     uint64_t services = 0;          // 1, and one more at each change of sampling rate
+    std::string codec = "mp2";  // "mp2" or "dab+"
+    // DAB+ only (0 for Layer II): superframes taken, AUs that failed their
+    // CRC after correction, bytes the Reed-Solomon code corrected and
+    // codewords it could not.
+    uint64_t superframes = 0;
+    uint64_t au_crc_errors = 0;
+    uint64_t rs_corrected_bytes = 0;
+    uint64_t rs_uncorrectable = 0;
 };
 
 // {"event":"label","frame":..,"time":..,"charset":..,"length":..,"hex":..,"text":..}
@@ -92,7 +100,8 @@ std::string dlplus_json(const DlPlusEvent &tags);
 // {"event":"label_clear","frame":..,"time":..}
 std::string clear_json(const ClearEvent &clear);
 // {"event":"summary","frames":..,"refused":..,"skipped_bytes":..,"labels":..,"slides":..,
-//  "seconds":..,"slides_not_saved":..,"services":..}
+//  "seconds":..,"slides_not_saved":..,"services":..,"codec":..,"superframes":..,"au_crc_errors":..,
+//  "rs_corrected_bytes":..,"rs_uncorrectable":..}
 std::string summary_json(const DecodeSummary &summary);
 // {"event":"error","message":..}: the one-line reason also printed on standard error.
 std::string error_json(const std::string &message);

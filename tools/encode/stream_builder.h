@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/encode/label_markup.h"
+#include "tools/encode/dabplus_writer.h"
 #include "tools/encode/mp2_writer.h"
 #include "tools/encode/slide_header.h"
 #include "tools/encode/xpad_packer.h"
@@ -22,8 +23,12 @@ struct BuildStreamSlide {
     SlideParams params;         // parameters of its header, and a header update
 };
 
+enum class BuildStreamCodec { Mp2, DabPlus };
+
 struct BuildStreamPlan {
-    Mp2Format format;
+    BuildStreamCodec codec = BuildStreamCodec::Mp2;
+    Mp2Format format;       // Layer II frames
+    DabPlusFormat dabplus;  // DAB+ superframes
     XpadKind xpad_kind = XpadKind::Variable;
     size_t xpad_size = 32;  // variable X-PAD: bytes per frame, CI list included
     uint8_t charset = 15;
@@ -43,7 +48,7 @@ struct BuildStreamPlan {
 };
 
 struct BuildStreamStats {
-    size_t frames = 0;
+    size_t frames = 0;  // Layer II frames, or DAB+ AUs
     size_t label_changes = 0;
     size_t label_transmissions = 0;
     size_t slides_started = 0;
@@ -52,6 +57,9 @@ struct BuildStreamStats {
     size_t header_updates = 0;
     bool finished = false;  // everything planned went out
 };
+
+// Duration of one frame or AU in ms.
+int build_stream_unit_ms(const BuildStreamPlan &plan);
 
 // Why the plan cannot be built (bad combination of rate, bit rate, mode and
 // X-PAD size), or an empty string.
