@@ -13,5 +13,7 @@ using CommandRunner = std::function<int()>;
 CommandRunner add_decode_command(CLI::App &app);
 // Adds "build-stream" to app.
 CommandRunner add_build_stream_command(CLI::App &app);
+// Adds "build-ensemble" to app.
+CommandRunner add_build_ensemble_command(CLI::App &app);
 
 }  // namespace korvane::tool

@@ -16,6 +16,7 @@ int main(int argc, char **argv) {
     app.set_version_flag("--version", "korvane " KORVANE_VERSION_STRING);
     auto decode = korvane::tool::add_decode_command(app);
     auto build = korvane::tool::add_build_stream_command(app);
+    auto build_ensemble = korvane::tool::add_build_ensemble_command(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
@@ -24,5 +25,6 @@ int main(int argc, char **argv) {
     }
     if (app.got_subcommand("decode")) return decode();
     if (app.got_subcommand("build-stream")) return build();
+    if (app.got_subcommand("build-ensemble")) return build_ensemble();
     return 2;
 }
