@@ -14,11 +14,13 @@
 #include "korvane.h"
 #include "tools/text/charset.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/decode_ensemble.h"
 #include "tools/decode/events.h"
 #include "tools/decode/jpeg_size.h"
 #include "tools/decode/sha256.h"
 #include "tools/decode/slide_folder.h"
 #include "tools/decode/stream_time.h"
+#include "tools/input/input_probe.h"
 #include "tools/input/mapped_input.h"
 #include "tools/input/mp2_framer.h"
 #include "tools/text/slide_names.h"
@@ -41,6 +43,9 @@ struct DecodeOptions {
     bool names = false;
     bool force = false;
     bool json = false;
+    std::string format = "auto";        // auto, mp2, eti
+    std::vector<std::string> services;  // ETI: the services to decode
+    bool list_services = false;         // ETI: list the ensemble and end
 };
 
 void print_error(const std::string &message) { std::fprintf(stderr, "korvane: %s\n", message.c_str()); }
@@ -220,13 +225,6 @@ int on_library_event(int event, int, int arg2, int length, uint8_t *data) {
     return 0;
 }
 
-long read_fd(int fd, uint8_t *buf, size_t n) {
-    for (;;) {
-        const ssize_t got = ::read(fd, buf, n);
-        if (got >= 0 || errno != EINTR) return static_cast<long>(got);
-    }
-}
-
 int run_decode(const DecodeOptions &options) {
     // A closed standard output shows as EPIPE on write, and a file grown past
     // the size limit as EFBIG, not as signals that end the run and lose the
@@ -252,6 +250,21 @@ int run_decode(const DecodeOptions &options) {
     }
     const bool regular = S_ISREG(st.st_mode);
 
+    // A regular file is mapped and its frames are read in place; a pipe is
+    // read in large blocks. An ETI input goes to the ensemble decode.
+    MappedInput mapped(fd, regular && !from_stdin ? static_cast<size_t>(st.st_size) : 0);
+    InputProbe probe = options.format == "mp2" ? InputProbe{} : probe_input(mapped.bytes(), fd);
+    if (options.format != "mp2" &&
+        (options.format == "eti" || probe.eti || !options.services.empty() || options.list_services)) {
+        const EnsembleCliOptions ensemble{input_name,
+                                          options.list_services,
+                                          {options.services, options.json, options.names, options.force,
+                                           options.output, options.list_services}};
+        const int rc = run_ensemble_decode(ensemble, fd, mapped.bytes(), probe);
+        if (!from_stdin) ::close(fd);
+        return rc;
+    }
+
     SlideFolder folder;
     std::string error;
     if (!options.output.empty() && !folder.open(options.output, options.force, error)) {
@@ -266,12 +279,7 @@ int run_decode(const DecodeOptions &options) {
     LineOutput out(live);
     Progress progress(regular && ::isatty(STDERR_FILENO) == 1, regular ? static_cast<uint64_t>(st.st_size) : 0);
     DecodeSession session(options, folder, out, progress);
-    // A regular file is mapped and its frames are read in place; a pipe is
-    // read in large blocks.
-    MappedInput mapped(fd, regular && !from_stdin ? static_cast<size_t>(st.st_size) : 0);
-    Mp2Framer framer = !mapped.bytes().empty()
-                           ? Mp2Framer(mapped.bytes())
-                           : Mp2Framer([fd](uint8_t *buf, size_t n) { return read_fd(fd, buf, n); });
+    Mp2Framer framer = !mapped.bytes().empty() ? Mp2Framer(mapped.bytes()) : Mp2Framer(probe.reader(fd));
 
     g_session = &session;
     bool library_started = false;
@@ -303,7 +311,8 @@ int run_decode(const DecodeOptions &options) {
 
     if (out.closed()) return kExitOk;
     if (status == FramerStatus::NotMp2 && framer.frames() == 0) {
-        print_error(input_name + ": not an MPEG Audio Layer II stream");
+        print_error(input_name +
+                    ": not an MPEG Audio Layer II stream, nor ETI(NI) in the raw, streamed or framed form");
         return kExitNotMp2;
     }
 
@@ -343,7 +352,7 @@ int run_decode(const DecodeOptions &options) {
 
 CommandRunner add_decode_command(CLI::App &app) {
     auto options = std::make_shared<DecodeOptions>();
-    CLI::App *cmd = app.add_subcommand("decode", "Decode labels and slides from an MP2 stream");
+    CLI::App *cmd = app.add_subcommand("decode", "Decode labels and slides from an MP2 stream or every service of an ETI ensemble");
     cmd->add_option("FILE", options->input, "MPEG Audio Layer II stream, or - for standard input")->required();
     CLI::Option *output =
         cmd->add_option("-o,--output", options->output, "Write the slides to this folder (created if missing)");
@@ -351,8 +360,13 @@ CommandRunner add_decode_command(CLI::App &app) {
     cmd->add_flag("--force", options->force, "Replace existing slide files instead of adding a counter")
         ->needs(output);
     cmd->add_flag("--json", options->json, "Print JSON Lines: one object per label and slide, then a summary");
-    cmd->footer("Exit codes: 0 done, 1 input missing or unreadable, 2 bad option, 3 not an MPEG Audio Layer II "
-                "stream, 4 output folder, slide file or standard output not writable.");
+    cmd->add_option("--format", options->format, "Input format: auto (detected), mp2, or eti (any ETI(NI) file form)")
+        ->check(CLI::IsMember({"auto", "mp2", "eti"}))
+        ->default_val("auto");
+    cmd->add_option("--service", options->services, "ETI: decode only this service, by SId or label (repeatable)");
+    cmd->add_flag("--list-services", options->list_services, "ETI: list the ensemble and its services, then end");
+    cmd->footer("Exit codes: 0 done, 1 input missing or unreadable, 2 bad option, 3 neither an MPEG Audio Layer II "
+                "stream nor ETI, 4 output folder, slide file or standard output not writable.");
     return [options] { return run_decode(*options); };
 }
 

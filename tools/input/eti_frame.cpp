@@ -73,6 +73,7 @@ EtiFrameCheck parse_eti_frame(ByteSpan frame, EtiFrame &out) {
     }
     out.mst_crc_ok = eti_crc16(frame.sub(mst, eof - mst)) == be16(frame, eof);
     out.tist = (uint32_t{be16(frame, eof + 4)} << 16) | be16(frame, eof + 6);
+    out.bytes = frame.sub(0, eof + 8);
     return EtiFrameCheck::Ok;
 }
 

@@ -47,6 +47,7 @@ struct EtiFrame {
     std::array<EtiStream, kEtiMaxStreams> streams{};
     bool mst_crc_ok = false;
     uint32_t tist = 0;
+    ByteSpan bytes;  // the frame from ERR to TIST
 
     // The stream of sub-channel scid in this frame, or nullptr.
     const EtiStream *stream(int scid) const {

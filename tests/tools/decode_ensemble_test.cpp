@@ -1,0 +1,348 @@
+// korvane decode of ETI ensembles: the listing, one service chosen by SId or
+// label, JSON events naming their service, slides in a folder per service,
+// every file form and a pipe alike, hostile service labels, damage counted,
+// and the errors of inputs that are no ensemble.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "support/streams.h"
+#include "support/tool_process.h"
+#include "tools/decode/ensemble_session.h"
+#include "tools/decode/sha256.h"
+#include "tools/encode/ensemble_builder.h"
+#include "tools/input/eti_reader.h"
+
+namespace korvane::test {
+namespace {
+
+using Json = nlohmann::json;
+using Bytes = std::vector<uint8_t>;
+
+class DecodeEnsemble : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KORVANE_TOOL_OR_SKIP();
+        const auto eti = shared_file("streams/eti-public.eti");
+        const auto manifest = shared_file("streams/eti-public.json");
+        if (!eti || !manifest) GTEST_SKIP() << "reference file streams/eti-public.eti or its manifest absent";
+        eti_ = *eti;
+        manifest_ = Json::parse(read_text(*manifest));
+        std::string tmpl = ::testing::TempDir() + "korvane-ensemble-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        root_ = tmpl;
+    }
+    void TearDown() override {
+        if (!root_.empty()) (void)std::system(("rm -rf '" + root_ + "'").c_str());
+    }
+    std::string write(const std::string &name, const Bytes &bytes) const {
+        const std::string path = root_ + "/" + name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    const Json &service(const std::string &sid) const {
+        for (const Json &s : manifest_["services"])
+            if (s["sid"] == sid) return s;
+        throw std::runtime_error("no service " + sid);
+    }
+
+    std::string eti_, root_;
+    Json manifest_;
+};
+
+std::vector<Json> json_lines(const std::string &out) {
+    std::vector<Json> lines;
+    for (const std::string &line : split_lines(out)) lines.push_back(Json::parse(line));
+    return lines;
+}
+
+std::vector<Json> events(const std::vector<Json> &lines, const std::string &kind,
+                         const std::string &sid = "") {
+    std::vector<Json> out;
+    for (const Json &j : lines)
+        if (j["event"] == kind && (sid.empty() || j["service"]["sid"] == sid)) out.push_back(j);
+    return out;
+}
+
+// The labels of a service as the manifest expects them.
+void expect_labels(const std::vector<Json> &got, const Json &want_service) {
+    const Json &want = want_service["expected_labels"];
+    ASSERT_EQ(got.size(), want.size()) << want_service["sid"];
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i]["hex"], want[i]["hex"]) << want_service["sid"] << " label " << i;
+        EXPECT_EQ(got[i]["text"], want[i]["text"]) << want_service["sid"] << " label " << i;
+        EXPECT_EQ(got[i]["charset"], want[i]["charset"]);
+        EXPECT_EQ(got[i]["frame"], want[i]["first_complete_in_eti_frame"])
+            << want_service["sid"] << " label " << i;
+    }
+}
+
+// The first delivery of each transport id, as for single streams: a re-sent
+// object is not delivered again while it holds its slot.
+void expect_slides(const std::vector<Json> &got_all, const Json &want_service) {
+    std::vector<Json> want, got;
+    for (const Json &s : want_service["expected_slides"])
+        if (!s["repeat_of_delivered_transport_id"].get<bool>()) want.push_back(s);
+    std::set<int> seen;
+    for (const Json &s : got_all)
+        if (seen.insert(s["transport_id"].get<int>()).second) got.push_back(s);
+    ASSERT_EQ(got.size(), want.size()) << want_service["sid"];
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i]["transport_id"], want[i]["transport_id"]);
+        EXPECT_EQ(got[i]["size"], want[i]["size"]);
+        EXPECT_EQ(got[i]["sha256"], want[i]["sha256"]);
+        EXPECT_EQ(got[i]["frame"], want[i]["complete_in_eti_frame"]) << want_service["sid"] << " slide " << i;
+    }
+}
+
+TEST_F(DecodeEnsemble, ListsTheEnsemble) {
+    const ToolResult text = run_tool({"decode", "--list-services", eti_});
+    ASSERT_EQ(text.exit_code, 0) << text.err;
+    const auto lines = split_lines(text.out);
+    ASSERT_EQ(lines.size(), 5u) << text.out;
+    EXPECT_EQ(lines[0], "ensemble 0x4fe2  PAD Public Mux");
+    EXPECT_EQ(lines[1], "0x4b01  Echo Radio  subchannel 1  DAB  80 kbit/s  UEP 3");
+    EXPECT_EQ(lines[3], "0x4b03  Golf+       subchannel 3  DAB+  48 kbit/s  EEP 3-A");
+
+    const ToolResult json = run_tool({"decode", "--list-services", "--json", eti_});
+    ASSERT_EQ(json.exit_code, 0) << json.err;
+    const auto objects = json_lines(json.out);
+    ASSERT_EQ(objects.size(), 1u);
+    const Json &e = objects[0];
+    EXPECT_EQ(e["event"], "ensemble");
+    EXPECT_EQ(e["eid"], manifest_["ensemble"]["eid"]);
+    EXPECT_EQ(e["label"], manifest_["ensemble"]["label"]);
+    EXPECT_EQ(e["short_label"], manifest_["ensemble"]["short_label"]);
+    ASSERT_EQ(e["services"].size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        const Json &got = e["services"][i], &want = manifest_["services"][i];
+        EXPECT_EQ(got["sid"], want["sid"]);
+        EXPECT_EQ(got["label"], want["label"]);
+        EXPECT_EQ(got["short_label"], want["short_label"]);
+        EXPECT_EQ(got["subchannel"], want["subchannel_id"]);
+        EXPECT_EQ(got["codec"], want["type"]);
+        EXPECT_EQ(got["bitrate_kbps"], want["bitrate_kbps"]);
+        EXPECT_EQ(got["protection"], want["protection"]);
+        EXPECT_EQ(got["slideshow_app_type"], want["user_applications"][0]["xpad_app_type"]);
+    }
+}
+
+TEST_F(DecodeEnsemble, OneServiceBySidOrLabel) {
+    for (const std::string &choice :
+         {std::string("0x4b02"), std::string("4B02"), std::string("foxtrot fm")}) {
+        SCOPED_TRACE(choice);
+        const ToolResult r = run_tool({"decode", "--json", "--service", choice, eti_});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const auto lines = json_lines(r.out);
+        const auto labels = events(lines, "label");
+        for (const Json &l : labels) {
+            EXPECT_EQ(
+                l["service"],
+                Json({{"sid", "0x4b02"}, {"label", "Foxtrot FM"}, {"subchannel", 2}, {"codec", "DAB"}}));
+            EXPECT_TRUE(l.contains("hex") && l.contains("time")) << "the single-stream keys stay";
+        }
+        expect_labels(labels, service("0x4b02"));
+        expect_slides(events(lines, "slide"), service("0x4b02"));
+        const auto summaries = events(lines, "service_summary");
+        ASSERT_EQ(summaries.size(), 1u);
+        EXPECT_EQ(summaries[0]["frames"], 3771);
+        EXPECT_EQ(summaries[0]["labels"], labels.size());
+        const Json &total = lines.back();
+        EXPECT_EQ(total["event"], "summary");
+        EXPECT_EQ(total["frames"], 3771);
+        EXPECT_EQ(total["eti"]["header_crc_errors"], 0);
+        EXPECT_EQ(total["eti"]["fib_crc_errors"], 0);
+    }
+}
+
+TEST_F(DecodeEnsemble, TextLinesNameTheServiceAndSlidesGoToItsFolder) {
+    const std::string out = root_ + "/slides";
+    const ToolResult r = run_tool({"decode", "--service", "0x4b01", "-o", out, eti_});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto lines = split_lines(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "00:00:00.048  Echo Radio  Harbour webcam, live pictures");
+    const std::string folder = out + "/4B01-Echo_Radio";
+    const auto files = folder_entries(folder);
+    const Json &want = service("0x4b01");
+    std::vector<std::string> first;
+    for (const Json &s : want["expected_slides"])
+        if (!s["repeat_of_delivered_transport_id"].get<bool>()) first.push_back(s["sha256"]);
+    ASSERT_GE(files.size(), first.size());
+    EXPECT_EQ(files.count("0001-tid0.jpg"), 1u);
+    EXPECT_EQ(tool::sha256_hex(tool::ByteSpan(read_file(folder + "/0001-tid0.jpg"))), first[0]);
+    EXPECT_NE(r.err.find("0x4b01 Echo Radio (DAB, sub-channel 1): 3771 frames"), std::string::npos) << r.err;
+}
+
+TEST_F(DecodeEnsemble, EveryFormAndAPipeGiveTheSameEvents) {
+    // The streamed and framed forms, written from the same inputs by build-ensemble.
+    const std::string s = std::string(KORVANE_SHARED_DIR) + "/streams/";
+    std::vector<std::string> files;
+    for (const char *form : {"raw", "streamed", "framed"}) {
+        const std::string path = root_ + "/mux-" + form + ".eti";
+        const ToolResult b = run_tool({"build-ensemble", "--ensemble", "Mux", "--service",
+                                       "Echo Radio:mp2:" + s + "stereo80-sls.mp2", "--service",
+                                       "Golf+:dabplus:" + s + "dabp-public-48k.dabp", "--frames", "1500",
+                                       "--form", form, "-o", path});
+        ASSERT_EQ(b.exit_code, 0) << b.err;
+        files.push_back(path);
+    }
+    auto strip = [](std::vector<Json> lines) {
+        for (Json &j : lines) j.erase("seconds");
+        return lines;
+    };
+    const ToolResult raw = run_tool({"decode", "--json", files[0]});
+    ASSERT_EQ(raw.exit_code, 0) << raw.err;
+    const auto want = strip(json_lines(raw.out));
+    EXPECT_GE(events(want, "label").size(), 5u);
+    for (const std::string &f : files) {
+        const ToolResult file = run_tool({"decode", "--json", f});
+        EXPECT_EQ(strip(json_lines(file.out)), want) << f;
+        ToolRunOptions piped;
+        piped.stdin_path = f;
+        const ToolResult pipe = run_tool({"decode", "--json", "-"}, piped);
+        EXPECT_EQ(strip(json_lines(pipe.out)), want) << f << " through a pipe";
+    }
+}
+
+TEST_F(DecodeEnsemble, HostileServiceLabelsReachNoTerminal) {
+    const auto mp2 = shared_file("streams/stereo80-sls.mp2");
+    if (!mp2) GTEST_SKIP() << "reference file streams/stereo80-sls.mp2 absent";
+    tool::EnsemblePlan plan;
+    plan.eid = 0x4001;
+    plan.label.bytes.fill(' ');
+    plan.frames = 400;
+    tool::EnsembleServicePlan svc;
+    svc.sid = 0x4B01;
+    const std::string hostile = "\x1b]0;pwn\x07\x1b[2J\r\n\x7f/../x";
+    svc.label.bytes.fill(' ');
+    std::copy(hostile.begin(), hostile.end(), svc.label.bytes.begin());
+    svc.kbps = 80;
+    svc.subchannel_id = 1;
+    svc.stream = std::make_shared<Bytes>(read_file(*mp2));
+    plan.phases.push_back({0, {svc}});
+    Bytes eti;
+    tool::EnsembleStats stats;
+    ASSERT_TRUE(tool::build_ensemble(
+        plan,
+        [&](const Bytes &b) {
+            eti.insert(eti.end(), b.begin(), b.end());
+            return true;
+        },
+        stats));
+    const std::string path = write("hostile.eti", eti);
+    const std::string out = root_ + "/slides";
+    for (const auto &args : {std::vector<std::string>{"decode", "-o", out, path},
+                             std::vector<std::string>{"decode", "--list-services", path}}) {
+        const ToolResult r = run_tool(args);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_FALSE(r.out.empty());
+        for (const std::string &text : {r.out, r.err})
+            for (unsigned char c : text) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c != 0x7F)) << int(c);
+    }
+    // The slide folder's name keeps only safe characters.
+    const auto folders = folder_entries(out);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders.begin()->rfind("4B01-", 0), 0u);
+    EXPECT_EQ(folders.begin()->find('.'), std::string::npos);
+}
+
+TEST_F(DecodeEnsemble, DamageIsCountedAndBadInputsFailInOneLine) {
+    Bytes eti = read_file(eti_);
+    eti.resize(300 * tool::kEtiFrameBytes + 1000);                   // cut inside frame 300
+    eti[10 * tool::kEtiFrameBytes + 4] ^= 1;                         // header CRC of frame 10
+    eti[20 * tool::kEtiFrameBytes + 700] ^= 1;                       // MST CRC of frame 20
+    eti.insert(eti.begin() + 50 * tool::kEtiFrameBytes, 777, 0x00);  // sync lost
+    const ToolResult r = run_tool({"decode", "--json", write("damaged.eti", eti)});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Json total = json_lines(r.out).back();
+    EXPECT_EQ(total["frames"], 299);
+    EXPECT_EQ(total["eti"]["header_crc_errors"], 1);
+    EXPECT_EQ(total["eti"]["mst_crc_errors"], 1);
+    EXPECT_EQ(total["eti"]["sync_losses"], 1);
+    EXPECT_EQ(total["eti"]["truncated"], 1);
+    EXPECT_EQ(total["skipped_bytes"], 777);
+
+    const auto mp2 = shared_file("streams/stereo80-sls.mp2");
+    struct Row {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string text = write("text.txt", Bytes(70000, 'x'));
+    std::vector<Row> rows = {
+        {{"decode", text},
+         "not an MPEG Audio Layer II stream, nor ETI(NI) in the raw, streamed or framed form"},
+        {{"decode", "--list-services", text}, "not ETI(NI) in the raw, streamed or framed form"},
+        {{"decode", "--service", "0x4b01", text}, "not ETI(NI)"},
+    };
+    if (mp2)
+        rows.push_back(
+            {{"decode", "--format", "eti", *mp2}, "not ETI(NI) in the raw, streamed or framed form"});
+    for (const Row &row : rows) {
+        const ToolResult bad = run_tool(row.args);
+        EXPECT_EQ(bad.exit_code, 3) << bad.err;
+        const auto lines = split_lines(bad.err);
+        ASSERT_EQ(lines.size(), 1u) << bad.err;
+        EXPECT_NE(lines[0].find(row.message), std::string::npos) << lines[0];
+    }
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::tool {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Services that leave the FIC are freed 60 s after it last named them.
+TEST(EnsembleSession, VanishedServicesAreFreed) {
+    EnsemblePlan plan;
+    plan.eid = 0x4001;
+    plan.label.bytes.fill(' ');
+    plan.frames = 100 + kServiceVanishFrames + 100;
+    EnsemblePhase both;
+    for (int i = 0; i < 2; ++i) {
+        EnsembleServicePlan s;
+        s.sid = uint16_t(0x4B01 + i);
+        s.label.bytes.fill('A' + char(i));
+        s.kbps = 32;
+        s.subchannel_id = uint8_t(1 + i);
+        s.stream = std::make_shared<Bytes>(96 * 10, 0);
+        both.services.push_back(s);
+    }
+    EnsemblePhase one = both;
+    one.from_frame = 100;
+    one.services.pop_back();
+    plan.phases = {both, one};
+    Bytes eti;
+    EnsembleStats stats;
+    ASSERT_TRUE(build_ensemble(
+        plan,
+        [&](const Bytes &b) {
+            eti.insert(eti.end(), b.begin(), b.end());
+            return true;
+        },
+        stats));
+    EnsembleSession session({}, [](const std::string &) {});
+    EtiReader reader{ByteSpan(eti)};
+    uint64_t index = 0;
+    std::vector<size_t> followed;
+    while (reader.next() == EtiStatus::Frame) {
+        session.on_frame(reader.frame(), index++);
+        followed.push_back(session.services_followed());
+    }
+    ASSERT_EQ(followed.size(), plan.frames);
+    EXPECT_EQ(followed[99], 2u);
+    EXPECT_EQ(followed[100 + kServiceVanishFrames - 50], 2u) << "still within its 60 s";
+    EXPECT_EQ(followed.back(), 1u) << "freed";
+    EXPECT_EQ(session.totals().size(), 2u) << "its counts are kept for the summary";
+}
+
+}  // namespace
+}  // namespace korvane::tool
