@@ -5,9 +5,12 @@
 #include <cstring>
 
 #include "common/byte_view.h"
+#include "datagroup/dg_decode.h"
 #include "datagroup/dg_fields.h"
 #include "datagroup/dg_mot_seam.h"
+#include "decoder/decoder.h"
 #include "korvane.h"
+#include "mot/mot_decoder.h"
 
 namespace korvane {
 
@@ -16,8 +19,6 @@ mot_spy_t mot_spy = nullptr;
 }  // namespace seam
 
 namespace {
-
-dg_info_t dg_info;
 
 constexpr size_t kDgCrcSize = 2;
 // crc_16_calc counts bits in 16 bits: 8,191 whole bytes at most per call.
@@ -48,8 +49,9 @@ bool dg_holds_mot_segment(ByteView data_field) {
 
 }  // namespace korvane
 
-extern "C" void dg_decoder(const uint8_t *data, int length) {
+void dg_decode(korvane_decoder &d, const uint8_t *data, int length) {
     using namespace korvane;
+    dg_info_t &dg_info = d.dg_info;
     std::memset(&dg_info, 0, sizeof dg_info);
     if (data == nullptr || length < static_cast<int>(kDgCrcSize)) return;
 
@@ -77,5 +79,9 @@ extern "C" void dg_decoder(const uint8_t *data, int length) {
 
     if (seam::mot_spy)
         seam::mot_spy(data, length, data_field.data(), static_cast<int>(data_field.size()), &dg_info);
-    mot_decoder(data_field.data(), &dg_info);
+    mot_decode(d, data_field.data(), &dg_info);
+}
+
+extern "C" void dg_decoder(const uint8_t *data, int length) {
+    dg_decode(korvane_default_decoder, data, length);
 }

@@ -7,8 +7,10 @@
  * two callbacks: event 400 (RESPONSE_DLS) for a new label, event 402
  * (RESPONSE_MOT_OBJECT) for a new JPEG image.
  *
- * All state is process-wide and unlocked: the host makes one call at a time.
- * Callbacks run synchronously inside audio_gethering_pad().
+ * The functions of the first sections work on one process-wide decoder, the
+ * default decoder, unlocked: the host makes one call at a time. Callbacks run
+ * synchronously inside audio_gethering_pad(). Hosts that decode several
+ * services at once make one korvane_decoder each (last section).
  *
  * Every exported object below has a fixed layout; where the host reads by byte
  * position the position is given and pinned by static assertions at the end of
@@ -410,6 +412,76 @@ KORVANE_API void mot_decoder_exit(void);
  * first); info is the parsed data group, valid during the call. */
 KORVANE_API void mot_decoder(const uint8_t *data_field, const dg_info_t *info);
 
+/* ------------------------------------------------------------------------ */
+/* Decoders with their own state                                            */
+/* ------------------------------------------------------------------------ */
+
+/* Everything above is one decoder, the default decoder, whose records are the
+ * exported objects. A korvane_decoder is another one with all of its own
+ * state: PAD extractor, label assembly and the label it delivered last, data
+ * group assembly, MOT segment store and ten object slots. Two decoders share
+ * nothing; each may run on its own thread (one thread at a time per decoder).
+ * Events run synchronously inside the call that feeds the decoder; a decoder
+ * must not be freed from inside one of its own events (a debug build
+ * asserts). Every record handed to an event is valid during the call only. */
+typedef struct korvane_decoder korvane_decoder;
+
+/* A new dynamic label: its length or a byte differs from the label this
+ * decoder delivered last (the rule of event 400). */
+typedef struct korvane_label {
+    size_t size;          /* sizeof(korvane_label) of the library; later members follow toggle */
+    uint32_t charset;     /* character set as broadcast, 4 bits (EN 300 401, 7.4.5.2) */
+    const uint8_t *bytes; /* the label as broadcast, not converted */
+    size_t length;        /* bytes at bytes, 1 to 128 */
+    uint32_t toggle;      /* toggle bit T of the label's segments, 0 or 1 */
+} korvane_label;
+
+/* A complete MOT object, exactly what the default decoder delivers as event
+ * 402. Lengths are 0 where a part is absent. */
+typedef struct korvane_slide {
+    size_t size;                   /* sizeof(korvane_slide) of the library; later members follow */
+    uint32_t transport_id;         /* transport id of the object, 0 to 65,535 */
+    uint32_t content_type;         /* ContentType, 6 bits (EN 301 234, 6.1) */
+    uint32_t content_subtype;      /* ContentSubType, 9 bits */
+    const uint8_t *body;           /* the object's body */
+    size_t body_length;            /* bytes at body */
+    const uint8_t *content_name;   /* ContentName characters as broadcast, no charset byte */
+    size_t content_name_length;    /* bytes at content_name; 0 without ContentName */
+    uint32_t content_name_charset; /* ContentName character set indicator, 4 bits */
+} korvane_slide;
+
+/* What a decoder reports. size is sizeof(korvane_events) as the host knows
+ * it: members beyond size are not read, so a host built against an older,
+ * shorter record keeps working. A null member is not called. The library
+ * keeps a copy; the host's record need not outlive the call. */
+typedef struct korvane_events {
+    size_t size;                                           /* sizeof(korvane_events) */
+    void (*label)(void *user, const korvane_label *label); /* a new dynamic label */
+    void (*slide)(void *user, const korvane_slide *slide); /* a new slideshow object */
+} korvane_events;
+
+/* A decoder in the state of audio_pad_init + mot_decoder_init, reporting to
+ * events with user (events may be null: it decodes and reports nothing).
+ * Null when memory runs out; nothing is then held. */
+KORVANE_API korvane_decoder *korvane_decoder_new(const korvane_events *events, void *user);
+/* Releases the decoder and all it holds; null is ignored. Not from inside
+ * one of the decoder's own events. */
+KORVANE_API void korvane_decoder_free(korvane_decoder *decoder);
+/* Decodes the PAD of one MPEG Audio Layer II frame of which length bytes are
+ * readable at frame. A length below 4, or below the frame length the header
+ * gives, is refused like an unsupported header; nothing past length is read.
+ * A null decoder, or a null frame, is ignored. */
+KORVANE_API void korvane_decoder_feed_frame(korvane_decoder *decoder, const uint8_t *frame, size_t length);
+/* What audio_pad_init + mot_decoder_init do for the default decoder (a
+ * retune): drops everything under way and every slot. Null is ignored. */
+KORVANE_API void korvane_decoder_reset(korvane_decoder *decoder);
+/* The decoder's view of the frame fed last, the record audio_property is for
+ * the default decoder; null for a null decoder. */
+KORVANE_API const audio_property_t *korvane_decoder_property(const korvane_decoder *decoder);
+/* Registers events for the default decoder, in addition to callbacks 400
+ * and 402; null withdraws them. */
+KORVANE_API void korvane_set_events(const korvane_events *events, void *user);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
@@ -482,6 +554,30 @@ KORVANE_STATIC_ASSERT(offsetof(ordered_list_t, first) == offsetof(list_t, first)
 KORVANE_STATIC_ASSERT(offsetof(ordered_list_t, last) == offsetof(list_t, last), "list prefix");
 KORVANE_STATIC_ASSERT(offsetof(ordered_list_t, count) == offsetof(list_t, count), "list prefix");
 KORVANE_STATIC_ASSERT(offsetof(ordered_node_t, next) == offsetof(list_node_t, next), "node prefix");
+
+/* Decoder records: the same positions on every 32-bit and every 64-bit target. */
+KORVANE_PIN(korvane_label, size, 0);
+KORVANE_PIN(korvane_label, charset, KORVANE_PTR_POS(4, 8));
+KORVANE_PIN(korvane_label, bytes, KORVANE_PTR_POS(8, 16));
+KORVANE_PIN(korvane_label, length, KORVANE_PTR_POS(12, 24));
+KORVANE_PIN(korvane_label, toggle, KORVANE_PTR_POS(16, 32));
+KORVANE_STATIC_ASSERT(sizeof(korvane_label) == KORVANE_PTR_POS(20, 40), "korvane_label size");
+
+KORVANE_PIN(korvane_slide, size, 0);
+KORVANE_PIN(korvane_slide, transport_id, KORVANE_PTR_POS(4, 8));
+KORVANE_PIN(korvane_slide, content_type, KORVANE_PTR_POS(8, 12));
+KORVANE_PIN(korvane_slide, content_subtype, KORVANE_PTR_POS(12, 16));
+KORVANE_PIN(korvane_slide, body, KORVANE_PTR_POS(16, 24));
+KORVANE_PIN(korvane_slide, body_length, KORVANE_PTR_POS(20, 32));
+KORVANE_PIN(korvane_slide, content_name, KORVANE_PTR_POS(24, 40));
+KORVANE_PIN(korvane_slide, content_name_length, KORVANE_PTR_POS(28, 48));
+KORVANE_PIN(korvane_slide, content_name_charset, KORVANE_PTR_POS(32, 56));
+KORVANE_STATIC_ASSERT(sizeof(korvane_slide) == KORVANE_PTR_POS(36, 64), "korvane_slide size");
+
+KORVANE_PIN(korvane_events, size, 0);
+KORVANE_PIN(korvane_events, label, KORVANE_PTR_POS(4, 8));
+KORVANE_PIN(korvane_events, slide, KORVANE_PTR_POS(8, 16));
+KORVANE_STATIC_ASSERT(sizeof(korvane_events) == KORVANE_PTR_POS(12, 24), "korvane_events size");
 
 #undef KORVANE_PTR_POS
 #undef KORVANE_PIN

@@ -4,6 +4,7 @@
 
 #include "common/alloc.h"
 #include "common/byte_view.h"
+#include "decoder/decoder.h"
 #include "mot/mot_header.h"
 #include "mot/mot_object_table.h"
 #include "mot/mot_segment_store.h"
@@ -34,9 +35,9 @@ bool mot_advance_state(mot_session_t &session, bool last) {
 
 }  // namespace
 
-mot_session_t *mot_store_segment(ordered_list_t *list, uint16_t transport_id, uint16_t segment_number,
-                                 uint16_t length, const uint8_t *bytes) {
-    mot_add_object_mngr_list(transport_id);
+mot_session_t *mot_store_segment(korvane_decoder &d, ordered_list_t *list, uint16_t transport_id,
+                                 uint16_t segment_number, uint16_t length, const uint8_t *bytes) {
+    mot_take_slot(d, transport_id);
     mot_session_t *session = mot_find_session(list, transport_id);
     if (session == nullptr) {
         mot_insert_element(list, transport_id);
@@ -47,8 +48,8 @@ mot_session_t *mot_store_segment(ordered_list_t *list, uint16_t transport_id, ui
     return session;
 }
 
-extern "C" void mot_decoder(const uint8_t *data_field, const dg_info_t *info) {
-    if (!mot_table_ready() || data_field == nullptr || info == nullptr) return;
+void mot_decode(korvane_decoder &d, const uint8_t *data_field, const dg_info_t *info) {
+    if (!mot_table_ready(d) || data_field == nullptr || info == nullptr) return;
     // Segmentation header (EN 301 234, 5.1.1): repetition count, segment size.
     // dg_decoder has checked that the segment lies inside the data field.
     const ByteView head(data_field, 2);
@@ -58,11 +59,11 @@ extern "C" void mot_decoder(const uint8_t *data_field, const dg_info_t *info) {
 
     const bool is_body = info->header.type == kMotBodyGroup;
     if (!is_body && info->header.type != kMotHeaderGroup) return;
-    ordered_list_t *list = is_body ? &body_list : &header_list;
+    ordered_list_t *list = is_body ? d.records.body_list : d.records.header_list;
     const uint16_t transport_id = info->session.transport_id;
 
-    mot_session_t *session = mot_store_segment(list, transport_id, info->session.segment_number, size,
-                                               segment.data());
+    mot_session_t *session =
+        mot_store_segment(d, list, transport_id, info->session.segment_number, size, segment.data());
     if (session == nullptr) return;
     if (!mot_advance_state(*session, info->session.last_flag == 1)) return;
     if (mot_check_session(session) != 1) return;
@@ -75,8 +76,12 @@ extern "C" void mot_decoder(const uint8_t *data_field, const dg_info_t *info) {
     session->state = MOT_SESSION_JOINED;
     mot_concat_segments(session, joined);
     if (is_body)
-        mot_store_body(joined, total, transport_id);
+        mot_store_body(d, joined, total, transport_id);
     else
-        mot_decode_header(ByteView(joined, total), transport_id);
+        mot_decode_header(d, ByteView(joined, total), transport_id);
     korvane::mem_free(joined);
+}
+
+extern "C" void mot_decoder(const uint8_t *data_field, const dg_info_t *info) {
+    mot_decode(korvane_default_decoder, data_field, info);
 }

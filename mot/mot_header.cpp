@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "decoder/decoder.h"
 #include "mot/mot_object_table.h"
 
 using korvane::ByteReader;
@@ -65,7 +66,9 @@ void mot_store_time(mot_object_t &slot, uint8_t param_id, uint8_t pli, ByteView 
     }
 }
 
-void mot_store_parameter(mot_object_t &slot, uint8_t param_id, uint8_t pli, ByteView data) {
+// name_length: ContentName bytes the slot's content_name holds.
+void mot_store_parameter(mot_object_t &slot, uint8_t &name_length, uint8_t param_id, uint8_t pli,
+                         ByteView data) {
     if (param_id >= 2 && param_id <= 5) {
         mot_store_time(slot, param_id, pli, data);
         return;
@@ -92,6 +95,7 @@ void mot_store_parameter(mot_object_t &slot, uint8_t param_id, uint8_t pli, Byte
         break;
     case kParamContentName:
         std::memcpy(slot.content_name, bytes, kept.length);
+        name_length = static_cast<uint8_t>(kept.length);
         break;
     default:
         break;  // not used by the slideshow (TS 101 499, 6.2.1)
@@ -100,7 +104,7 @@ void mot_store_parameter(mot_object_t &slot, uint8_t param_id, uint8_t pli, Byte
 
 // Header extension (EN 301 234, 6.2): PLI and ParamId, a length for PLI 3,
 // then the data field. A parameter that runs past the header ends the parse.
-void mot_parse_extension(mot_object_t &slot, ByteView extension) {
+void mot_parse_extension(mot_object_t &slot, uint8_t &name_length, ByteView extension) {
     ByteReader reader(extension);
     while (reader.remaining() != 0) {
         const uint8_t first = reader.u8();
@@ -120,7 +124,7 @@ void mot_parse_extension(mot_object_t &slot, ByteView extension) {
         }
         const ByteView data = reader.take(length);
         if (reader.failed()) return;
-        mot_store_parameter(slot, param_id, pli, data);
+        mot_store_parameter(slot, name_length, param_id, pli, data);
     }
 }
 
@@ -137,8 +141,8 @@ mot_header_core_t mot_decode_header_core(ByteView header) {
     return core;
 }
 
-void mot_decode_header(ByteView header, int transport_id) {
-    mot_object_t *slot = mot_add_object_mngr_list(transport_id);
+void mot_decode_header(korvane_decoder &d, ByteView header, int transport_id) {
+    mot_object_t *slot = mot_take_slot(d, transport_id);
     if (header.size() < kMotCoreBytes) return;
     const mot_header_core_t core = mot_decode_header_core(header);
     if (core.header_size != header.size()) return;
@@ -147,7 +151,12 @@ void mot_decode_header(ByteView header, int transport_id) {
         // EN 301 234, 6.1: the body kept does not belong to this header.
         if (slot->body_length != 0 && slot->body_length != core.body_size) return;
     }
-    mot_parse_extension(*slot, header.sub(kMotCoreBytes, core.header_size - kMotCoreBytes));
+    uint8_t &name_length = d.mot.content_name_length[slot - d.records.slots];
+    mot_parse_extension(*slot, name_length, header.sub(kMotCoreBytes, core.header_size - kMotCoreBytes));
     if (slot->body_length != 0 && slot->body != nullptr && slot->header_core.body_size == slot->body_length)
-        mot_deliver_object(transport_id);
+        mot_deliver_object(d, transport_id);
+}
+
+void mot_decode_header(ByteView header, int transport_id) {
+    mot_decode_header(korvane_default_decoder, header, transport_id);
 }

@@ -11,4 +11,6 @@ mot_header_core_t mot_decode_header_core(korvane::ByteView header);
 // Decodes a joined MOT header into the transport id's slot and offers the
 // object for delivery when the slot keeps a body of the announced size.
 // Reads nothing outside header, whatever HeaderSize and the PLIs say.
+void mot_decode_header(korvane_decoder &d, korvane::ByteView header, int transport_id);
+// The same for the default decoder.
 void mot_decode_header(korvane::ByteView header, int transport_id);

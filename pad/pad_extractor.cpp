@@ -1,11 +1,14 @@
 // PAD at the end of a DAB audio frame (EN 300 401, 7.4): F-PAD in the last two
 // bytes, X-PAD in front of the ScF-CRC. Every X-PAD data field is copied into
-// audio_property in X-PAD order and handed on from there (only the fifth
-// piece of a continued full-size X-PAD does not fit and has its own storage).
+// the decoder's audio_property in X-PAD order and handed on from there (only
+// the fifth piece of a continued full-size X-PAD does not fit and has its own
+// storage).
 #include <array>
 #include <cstring>
 
+#include "decoder/decoder.h"
 #include "pad/frame_header.h"
+#include "pad/pad_extract.h"
 #include "pad/pad_state.h"
 #include "pad/xpad_bytes.h"
 #include "pad/xpad_route.h"
@@ -25,45 +28,43 @@ constexpr size_t kShortDataPosition = offsetof(audio_property_t, ci) + 1;
 static_assert(kShortDataPosition + 4 <= offsetof(audio_property_t, ci) + sizeof(xpad_ci_t),
               "short X-PAD data stays in record 0");
 
-// The fifth piece of a continued 196-byte X-PAD: records 0 to 3 take 192,
-// so it is 4 bytes long and the zeros behind it in this storage stay.
-xpad_ci_t xpad_overflow_piece;
-
-uint8_t *property_bytes() { return reinterpret_cast<uint8_t *>(&audio_property); }
+uint8_t *property_bytes(audio_property_t &property) { return reinterpret_cast<uint8_t *>(&property); }
 
 // Runs for every frame. In blocks of 63 bytes the compiler clears with a few
 // vector stores; a single memset of 252 bytes becomes a string instruction
 // whose start-up alone costs more than the rest of a frame without X-PAD.
-void clear_property() {
+void clear_property(audio_property_t &property) {
     constexpr size_t kBlock = 63;
     static_assert(sizeof(audio_property_t) % kBlock == 0, "whole blocks");
-    uint8_t *const bytes = property_bytes();
+    uint8_t *const bytes = property_bytes(property);
 #pragma GCC unroll 4
     for (size_t at = 0; at < sizeof(audio_property_t); at += kBlock) std::memset(&bytes[at], 0, kBlock);
 }
 
 // Short X-PAD: four bytes (7.4.2.1). With CI: CI byte at position 12, three
 // data bytes at 13 to 15. Without: four data bytes at 13 to 16.
-void read_short(const XpadBytes &xpad, bool ci_flag) {
-    xpad_ci_t &record = audio_property.ci[0];
+void read_short(korvane_decoder &d, const XpadBytes &xpad, bool ci_flag) {
+    audio_property_t &property = *d.records.property;
+    xpad_ci_t &record = property.ci[0];
     if (ci_flag) {
-        if (!xpad.copy(1, 3, &property_bytes()[kShortDataPosition])) return;
+        if (!xpad.copy(1, 3, &property_bytes(property)[kShortDataPosition])) return;
         record.length_indicator = xpad.at(0);
-        xpad_last_app_type = xpad.at(0);
-    } else if (!xpad.copy(0, 4, &property_bytes()[kShortDataPosition])) {
+        d.pad.last_app_type = xpad.at(0);
+    } else if (!xpad.copy(0, 4, &property_bytes(property)[kShortDataPosition])) {
         return;
     }
-    xpad_route(XPAD_KIND_SHORT, ci_flag ? 1 : 0, record);
+    xpad_route(d, XPAD_KIND_SHORT, ci_flag ? 1 : 0, record);
 }
 
 // Variable size X-PAD with a CI list (7.4.2.2): up to four CIs, ended by type 0
 // when shorter, then the subfields in CI order.
-void read_ci_list(const XpadBytes &xpad) {
+void read_ci_list(korvane_decoder &d, const XpadBytes &xpad) {
+    audio_property_t &property = *d.records.property;
     size_t k = 0;
     size_t count = 0;
     while (count < 4 && k < xpad.size()) {
         const uint8_t ci = xpad.at(k++);
-        xpad_ci_t &record = audio_property.ci[count];
+        xpad_ci_t &record = property.ci[count];
         record.length_indicator = static_cast<uint8_t>(ci >> 5);
         record.app_type = ci & 0x1Fu;
         if (record.app_type == 0) break;
@@ -71,20 +72,20 @@ void read_ci_list(const XpadBytes &xpad) {
     }
     uint32_t last_type = 0;
     for (size_t j = 0; j < count; ++j) {
-        xpad_ci_t &record = audio_property.ci[j];
+        xpad_ci_t &record = property.ci[j];
         const size_t n = xpad_length_table[record.length_indicator];
         // A subfield cut off by the frame's start is dropped with all after it.
         if (!xpad.copy(k, n, record.subfield)) return;
-        xpad_route(XPAD_KIND_VARIABLE, static_cast<int32_t>(n), record);
+        xpad_route(d, XPAD_KIND_VARIABLE, static_cast<int32_t>(n), record);
         k += n;
         last_type = record.app_type;
     }
-    if (last_type != 0) xpad_continuation = {static_cast<int32_t>(k), last_type};
+    if (last_type != 0) d.pad.continuation = {static_cast<int32_t>(k), last_type};
 }
 
 // Variable size X-PAD without CI: one subfield continuing the previous frame's
 // last one, handed on in pieces that fit a record's subfield.
-void read_continuation(const XpadBytes &xpad, const xpad_continuation_t &previous) {
+void read_continuation(korvane_decoder &d, const XpadBytes &xpad, const xpad_continuation_t &previous) {
     if (previous.app_type == 0) return;
     const auto total = static_cast<size_t>(previous.length);
     if (!xpad.contains(0, total)) return;
@@ -92,33 +93,38 @@ void read_continuation(const XpadBytes &xpad, const xpad_continuation_t &previou
     size_t piece = 0;
     for (size_t k = 0; k < total; k += kSubfieldBytes, ++piece) {
         const size_t n = total - k < kSubfieldBytes ? total - k : kSubfieldBytes;
-        xpad_ci_t &record = piece < 4 ? audio_property.ci[piece] : xpad_overflow_piece;
+        xpad_ci_t &record = piece < 4 ? d.records.property->ci[piece] : d.pad.overflow_piece;
         record.app_type = type;
         xpad.copy(k, n, record.subfield);
-        xpad_route(XPAD_KIND_VARIABLE, static_cast<int32_t>(n), record);
+        xpad_route(d, XPAD_KIND_VARIABLE, static_cast<int32_t>(n), record);
     }
-    xpad_continuation = previous;
+    d.pad.continuation = previous;
 }
 
 // Kept out of line so that a frame without X-PAD takes the short way.
-[[gnu::noinline]] void read_xpad(const XpadBytes &xpad, const xpad_continuation_t &previous) {
-    const bool ci_flag = audio_property.ci_flag != 0;
-    if (audio_property.xpad_indicator == 1)
-        read_short(xpad, ci_flag);
+[[gnu::noinline]] void read_xpad(korvane_decoder &d, const XpadBytes &xpad,
+                                 const xpad_continuation_t &previous) {
+    const audio_property_t &property = *d.records.property;
+    const bool ci_flag = property.ci_flag != 0;
+    if (property.xpad_indicator == 1)
+        read_short(d, xpad, ci_flag);
     else if (ci_flag)
-        read_ci_list(xpad);
+        read_ci_list(d, xpad);
     else
-        read_continuation(xpad, previous);
+        read_continuation(d, xpad, previous);
 }
 
 }  // namespace
 
-extern "C" void audio_gethering_pad(const uint8_t *frame) {
-    clear_property();
+void pad_feed(korvane_decoder &d, const uint8_t *frame, size_t available) {
     // Only the frame just before may be continued; anything but a variable
-    // size X-PAD read in full leaves nothing to continue.
-    const xpad_continuation_t previous = xpad_continuation;
-    xpad_continuation = {0, 0};
+    // size X-PAD read in full leaves nothing to continue. Read before the
+    // record is cleared, which the compiler cannot move it across.
+    const xpad_continuation_t previous = d.pad.continuation;
+    d.pad.continuation = {0, 0};
+    audio_property_t &property = *d.records.property;
+    clear_property(property);
+    if (available < 4) return;
 
     // Bytes 1 and 2 decide whether the frame is taken; byte 3 (the channel
     // mode) is read only then.
@@ -126,19 +132,25 @@ extern "C" void audio_gethering_pad(const uint8_t *frame) {
     const audio_frame_dims_t &dims = audio_frame_dims_table[audio_frame_dims_index(header.at(1), header.at(2))];
     if (dims.sampling_rate == 0) return;
     const int32_t length = dims.length;
+    if (static_cast<size_t>(length) > available) return;
     const int32_t scf_crc = (header.at(3) >> 6) == 3 ? dims.scf_crc_one_channel : dims.scf_crc_two_channels;
-    audio_property.sampling_rate = dims.sampling_rate;
-    audio_property.bitrate = dims.bitrate;
-    audio_property.frame_length = length;
-    audio_property.scf_crc_length = scf_crc;
+    property.sampling_rate = dims.sampling_rate;
+    property.bitrate = dims.bitrate;
+    property.frame_length = length;
+    property.scf_crc_length = scf_crc;
 
     const ByteView whole(frame, static_cast<size_t>(length));
     const uint8_t fpad_l1 = whole.at(whole.size() - 2);
-    audio_property.fpad_type = fpad_l1 >> 6;
-    if (audio_property.fpad_type != 0) return;
-    audio_property.xpad_indicator = (fpad_l1 >> 4) & 3;
-    audio_property.ci_flag = (whole.at(whole.size() - 1) >> 1) & 1;
+    property.fpad_type = fpad_l1 >> 6;
+    if (property.fpad_type != 0) return;
+    property.xpad_indicator = (fpad_l1 >> 4) & 3;
+    property.ci_flag = (whole.at(whole.size() - 1) >> 1) & 1;
 
-    if (audio_property.xpad_indicator == 1 || audio_property.xpad_indicator == 2)
-        read_xpad(XpadBytes(whole, static_cast<size_t>(length - 3 - scf_crc)), previous);
+    if (property.xpad_indicator == 1 || property.xpad_indicator == 2)
+        read_xpad(d, XpadBytes(whole, static_cast<size_t>(length - 3 - scf_crc)), previous);
+}
+
+extern "C" void audio_gethering_pad(const uint8_t *frame) {
+    // The caller makes the whole frame readable, as long as its header says.
+    pad_feed(korvane_default_decoder, frame, SIZE_MAX);
 }

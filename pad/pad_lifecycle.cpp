@@ -1,6 +1,8 @@
 // Start and end of PAD decoding.
 #include "common/log.h"
+#include "decoder/decoder.h"
 #include "korvane.h"
+#include "pad/pad_extract.h"
 #include "pad/pad_state.h"
 #include "xpad/xpad.h"
 
@@ -15,19 +17,27 @@ constexpr char kLogTag[] = "Korvane";
 
 }  // namespace
 
+void pad_reset(korvane_decoder &d) {
+    xpad_dls_reset(d);
+    d.pad.last_app_type = 255;
+    d.pad.continuation = {0, 0};
+    xpad_dg_reset(d);
+}
+
+void pad_release(korvane_decoder &d) {
+    xpad_dg_reset(d);
+    d.pad.continuation = {0, 0};
+}
+
 extern "C" void audio_pad_init(response_callback_t callback) {
     korvane::log_print(korvane::kLogPriorityError, kLogTag, "%s", kBannerRule);
     korvane::log_print(korvane::kLogPriorityError, kLogTag, "%s (REL)", kBannerName);
     korvane::log_print(korvane::kLogPriorityError, kLogTag, "%s", kBannerRule);
-    xpad_dls_reset();
-    xpad_last_app_type = 255;
-    xpad_continuation = {0, 0};
-    xpad_dg_reset();
+    pad_reset(korvane_default_decoder);
     pad_response_callback_func = callback;
 }
 
 extern "C" void audio_pad_exit() {
-    xpad_dg_reset();
-    xpad_continuation = {0, 0};
+    pad_release(korvane_default_decoder);
     pad_response_callback_func = nullptr;
 }

@@ -1,4 +1,6 @@
 #include "pad/pad_state.h"
 
-int32_t xpad_last_app_type = 255;
-xpad_continuation_t xpad_continuation = {0, 0};
+#include "decoder/decoder.h"
+
+int32_t &xpad_last_app_type = korvane_default_decoder.pad.last_app_type;
+xpad_continuation_t &xpad_continuation = korvane_default_decoder.pad.continuation;

@@ -1,11 +1,12 @@
 #include "pad/xpad_route.h"
 
+#include "decoder/decoder.h"
 #include "pad/pad_state.h"
 #include "xpad/xpad.h"
 
 korvane::seam::route_spy_t korvane::seam::route_spy = nullptr;
 
-void xpad_route(int kind, int32_t flag_or_length, const xpad_ci_t &record) {
+void xpad_route(korvane_decoder &d, int kind, int32_t flag_or_length, const xpad_ci_t &record) {
     uint32_t app_type = record.app_type;
     int32_t length = flag_or_length;
     const uint8_t *data = record.subfield;
@@ -20,7 +21,7 @@ void xpad_route(int kind, int32_t flag_or_length, const xpad_ci_t &record) {
             length = 3;
             mode = app_type == 1 ? DGLI_HEAD : DGLI_WHOLE;
         } else {
-            const auto last = static_cast<uint32_t>(xpad_last_app_type);
+            const auto last = static_cast<uint32_t>(d.pad.last_app_type);
             app_type = xpad_continuation_type(last);
             length = 4;
             mode = last == 1 ? DGLI_TAIL : DGLI_WHOLE;
@@ -28,5 +29,5 @@ void xpad_route(int kind, int32_t flag_or_length, const xpad_ci_t &record) {
     }
     if (app_type == 0) return;
     if (korvane::seam::route_spy != nullptr) korvane::seam::route_spy(app_type, length, data, mode);
-    xpad_app_decode(app_type, length, data, mode);
+    xpad_app_decode(d, app_type, length, data, mode);
 }

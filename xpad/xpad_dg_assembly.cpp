@@ -8,11 +8,13 @@
 
 #include "common/alloc.h"
 #include "common/byte_view.h"
+#include "datagroup/dg_decode.h"
+#include "decoder/decoder.h"
 #include "xpad/xpad.h"
 
-dgli_t xpad_dgli;
-uint16_t crc_computed;
-xpad_dg_t xpad_dg;
+dgli_t &xpad_dgli = korvane_default_decoder.dg.dgli;
+uint16_t &crc_computed = korvane_default_decoder.dg.crc_computed;
+xpad_dg_t &xpad_dg = korvane_default_decoder.dg.dg;
 
 korvane::seam::dg_spy_t korvane::seam::dg_spy = nullptr;
 
@@ -23,75 +25,79 @@ korvane::ByteView dg_field(int32_t length, const uint8_t *data) {
 }
 
 // Indicator bytes 0 and 1: two reserved bits and the 14-bit length.
-void dg_read_length(korvane::ByteView field) {
-    xpad_dgli.rfa = field.at(0) >> 6;
-    xpad_dgli.group_length = static_cast<uint16_t>(((field.at(0) & 0x3F) << 8) | field.at(1));
+void dg_read_length(dg_state_t &s, korvane::ByteView field) {
+    s.dgli.rfa = field.at(0) >> 6;
+    s.dgli.group_length = static_cast<uint16_t>(((field.at(0) & 0x3F) << 8) | field.at(1));
     const uint8_t covered[2] = {field.at(0), field.at(1)};
-    crc_computed = static_cast<uint16_t>(crc_16_calc(covered, 16));
+    s.crc_computed = static_cast<uint16_t>(crc_16_calc(covered, 16));
 }
 
 // One buffer of exactly the announced size; without it nothing is under way.
-void dg_start() {
-    korvane::mem_free(xpad_dg.dg_buffer);
-    xpad_dg = xpad_dg_t{};
-    auto *buffer = static_cast<uint8_t *>(korvane::mem_alloc(xpad_dgli.group_length));
+void dg_start(dg_state_t &s) {
+    korvane::mem_free(s.dg.dg_buffer);
+    s.dg = xpad_dg_t{};
+    auto *buffer = static_cast<uint8_t *>(korvane::mem_alloc(s.dgli.group_length));
     if (buffer != nullptr) {
-        xpad_dg.dg_buffer = buffer;
-        xpad_dg.dg_size = xpad_dgli.group_length;
+        s.dg.dg_buffer = buffer;
+        s.dg.dg_size = s.dgli.group_length;
     }
-    crc_computed = 0;
+    s.crc_computed = 0;
 }
 
-void dg_decide() {
-    if (xpad_dgli.crc_field == crc_computed && xpad_dgli.group_length != 0) {
-        dg_start();
+void dg_decide(korvane_decoder &d) {
+    if (d.dg.dgli.crc_field == d.dg.crc_computed && d.dg.dgli.group_length != 0) {
+        dg_start(d.dg);
     } else {
-        xpad_dg_reset();
+        xpad_dg_reset(d);
     }
 }
 
 }  // namespace
 
-void xpad_dg_length_indicator(int32_t length, const uint8_t *data, int mode) {
+void xpad_dg_length_indicator(korvane_decoder &d, int32_t length, const uint8_t *data, int mode) {
     const korvane::ByteView field = dg_field(length, data);
+    dgli_t &dgli = d.dg.dgli;
     switch (mode) {
     case DGLI_WHOLE:
         // A whole indicator fills its field exactly.
         if (length != 4) return;
-        dg_read_length(field);
-        xpad_dgli.crc_field = static_cast<uint16_t>((field.at(2) << 8) | field.at(3));
-        dg_decide();
+        dg_read_length(d.dg, field);
+        dgli.crc_field = static_cast<uint16_t>((field.at(2) << 8) | field.at(3));
+        dg_decide(d);
         break;
     case DGLI_HEAD:
         // The CRC's low byte comes with the next field: no decision yet.
-        dg_read_length(field);
-        xpad_dgli.crc_field = static_cast<uint16_t>(field.at(2) << 8);
+        dg_read_length(d.dg, field);
+        dgli.crc_field = static_cast<uint16_t>(field.at(2) << 8);
         break;
     case DGLI_TAIL:
-        xpad_dgli.crc_field = static_cast<uint16_t>(xpad_dgli.crc_field | field.at(0));
-        dg_decide();
+        dgli.crc_field = static_cast<uint16_t>(dgli.crc_field | field.at(0));
+        dg_decide(d);
         break;
     default:
         break;
     }
 }
 
-void xpad_dg_append(int32_t length, const uint8_t *data) {
-    if (xpad_dg.dg_size == 0) return;
+void xpad_dg_append(korvane_decoder &d, int32_t length, const uint8_t *data) {
+    xpad_dg_t &dg = d.dg.dg;
+    if (dg.dg_size == 0) return;
     const korvane::ByteView field = dg_field(length, data);
     // Bytes beyond the announced end are dropped; they start nothing.
-    const size_t room = static_cast<size_t>(xpad_dg.dg_size - xpad_dg.dg_offset);
+    const size_t room = static_cast<size_t>(dg.dg_size - dg.dg_offset);
     const size_t take = std::min(field.size(), room);
-    if (take > 0) std::memcpy(xpad_dg.dg_buffer + xpad_dg.dg_offset, field.data(), take);
-    xpad_dg.dg_offset += static_cast<int32_t>(take);
-    if (xpad_dg.dg_offset < xpad_dg.dg_size) return;
-    if (korvane::seam::dg_spy != nullptr) korvane::seam::dg_spy(xpad_dg.dg_buffer, xpad_dg.dg_size);
-    dg_decoder(xpad_dg.dg_buffer, xpad_dg.dg_size);
-    xpad_dg_reset();
+    if (take > 0) std::memcpy(dg.dg_buffer + dg.dg_offset, field.data(), take);
+    dg.dg_offset += static_cast<int32_t>(take);
+    if (dg.dg_offset < dg.dg_size) return;
+    if (korvane::seam::dg_spy != nullptr) korvane::seam::dg_spy(dg.dg_buffer, dg.dg_size);
+    dg_decode(d, dg.dg_buffer, dg.dg_size);
+    xpad_dg_reset(d);
 }
 
-void xpad_dg_reset() {
-    korvane::mem_free(xpad_dg.dg_buffer);
-    xpad_dg = xpad_dg_t{};
-    xpad_dgli = dgli_t{};
+void xpad_dg_reset(korvane_decoder &d) {
+    korvane::mem_free(d.dg.dg.dg_buffer);
+    d.dg.dg = xpad_dg_t{};
+    d.dg.dgli = dgli_t{};
 }
+
+void xpad_dg_reset() { xpad_dg_reset(korvane_default_decoder); }

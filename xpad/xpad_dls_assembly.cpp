@@ -7,23 +7,22 @@
 #include <cstring>
 
 #include "common/byte_view.h"
+#include "decoder/decoder.h"
 #include "xpad/xpad.h"
-
-xpad_dls_assembly_t xpad_dls_assembly;
 
 namespace {
 
 constexpr uint8_t kDlCommandDlPlus = 0x2;  // TS 102 980, 7.1
 
-void dls_collect(korvane::ByteView field) {
-    xpad_dls_assembly_t &a = xpad_dls_assembly;
+void dls_collect(korvane_decoder &d, korvane::ByteView field) {
+    xpad_dls_assembly_t &a = d.dls.assembly;
     // A segment wholly inside the field that starts it (the usual case) is
     // decoded where it lies, without a copy.
     if (a.filled == 0 && field.size() >= 2) {
         const int32_t whole = xpad_dls_segment_size(field.at(0), field.at(1));
         if (field.contains(0, static_cast<size_t>(whole))) {
             a.under_way = 0;
-            xpad_dls_decode_segment(field.data(), whole);
+            xpad_dls_decode_segment(d, field.data(), whole);
             return;
         }
     }
@@ -40,7 +39,7 @@ void dls_collect(korvane::ByteView field) {
     // whole segment before it acts, so a reset it makes cannot disturb it.
     a.under_way = 0;
     a.filled = 0;
-    xpad_dls_decode_segment(a.bytes, size);
+    xpad_dls_decode_segment(d, a.bytes, size);
 }
 
 korvane::ByteView dls_field(int32_t length, const uint8_t *data) {
@@ -58,14 +57,14 @@ int32_t xpad_dls_segment_size(uint8_t byte0, uint8_t byte1) {
     return 4;
 }
 
-void xpad_dls_start(int32_t length, const uint8_t *data) {
+void xpad_dls_start(korvane_decoder &d, int32_t length, const uint8_t *data) {
     // A new segment replaces one left incomplete; the label under way stays.
-    xpad_dls_assembly.under_way = 1;
-    xpad_dls_assembly.filled = 0;
-    dls_collect(dls_field(length, data));
+    d.dls.assembly.under_way = 1;
+    d.dls.assembly.filled = 0;
+    dls_collect(d, dls_field(length, data));
 }
 
-void xpad_dls_continue(int32_t length, const uint8_t *data) {
-    if (xpad_dls_assembly.under_way == 0) return;
-    dls_collect(dls_field(length, data));
+void xpad_dls_continue(korvane_decoder &d, int32_t length, const uint8_t *data) {
+    if (d.dls.assembly.under_way == 0) return;
+    dls_collect(d, dls_field(length, data));
 }

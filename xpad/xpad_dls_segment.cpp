@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "common/byte_view.h"
+#include "decoder/decoder.h"
 #include "xpad/xpad.h"
 
-dls_segment_t xpad_dls_segment;
-dls_label_t xpad_dls_label;
+dls_segment_t &xpad_dls_segment = korvane_default_decoder.dls.segment;
+dls_label_t &xpad_dls_label = korvane_default_decoder.dls.label;
+xpad_dls_assembly_t &xpad_dls_assembly = korvane_default_decoder.dls.assembly;
 
 namespace {
 
@@ -17,17 +19,19 @@ enum : int32_t { kIntermediate = 0, kLast = 1, kFirst = 2, kOnly = 3 };
 // The bound on label_length + L: a label holds at most 129 bytes.
 constexpr int32_t kLabelBound = 128;
 
-void dls_append(const dls_segment_t &seg, dls_label_t &label) {
+// chars: the segment's characters where they lie in the field, read there
+// rather than from seg.seg_data, which was stored just before.
+void dls_append(const dls_segment_t &seg, const uint8_t *chars, dls_label_t &label) {
     const int32_t count = seg.length_code + 1;
-    std::memcpy(label.label + label.label_length, seg.seg_data, static_cast<size_t>(count));
+    std::memcpy(label.label + label.label_length, chars, static_cast<size_t>(count));
     label.label_length += count;
 }
 
 }  // namespace
 
-void xpad_dls_decode_segment(const uint8_t *segment, int32_t available) {
+void xpad_dls_decode_segment(korvane_decoder &d, const uint8_t *segment, int32_t available) {
     const korvane::ByteView bytes(segment, available > 0 ? static_cast<size_t>(available) : 0);
-    dls_segment_t &seg = xpad_dls_segment;
+    dls_segment_t &seg = d.dls.segment;
     const uint8_t byte0 = bytes.at(0);
     const uint8_t byte1 = bytes.at(1);
     seg.toggle = byte0 >> 7;
@@ -50,43 +54,44 @@ void xpad_dls_decode_segment(const uint8_t *segment, int32_t available) {
     const unsigned crc = crc_16_step(0, whole.data(), static_cast<uint16_t>(size - 2));
     const unsigned received = (static_cast<unsigned>(whole.at(size - 2)) << 8) | whole.at(size - 1);
     if (received != crc) {
-        xpad_dls_reset();
+        xpad_dls_reset(d);
         return;
     }
     // Commands (clear display, DL Plus) do not touch the label.
     if (seg.command_flag != 0) return;
     // After the CRC: by now the bytes just stored into the field have left the
     // store buffer, and this wide copy does not stall on them.
-    std::memcpy(seg.seg_data, whole.sub(2, size - 4).data(), size - 4);
+    const uint8_t *const chars = whole.sub(2, size - 4).data();
+    std::memcpy(seg.seg_data, chars, size - 4);
 
-    dls_label_t &label = xpad_dls_label;
+    dls_label_t &label = d.dls.label;
     switch (seg.first_last) {
     case kFirst:
         label.charset = seg.charset_segnum;
         label.label_length = 0;
-        dls_append(seg, label);
+        dls_append(seg, chars, label);
         label.next_segment = 1;
         break;
     case kIntermediate:
     case kLast:
         if (seg.charset_segnum != label.next_segment) return;
         if (label.label_length + seg.length_code > kLabelBound) {
-            xpad_dls_reset();
+            xpad_dls_reset(d);
             return;
         }
-        dls_append(seg, label);
+        dls_append(seg, chars, label);
         if (seg.first_last == kIntermediate) {
             ++label.next_segment;
         } else {
-            xpad_dls_deliver(label);
+            xpad_dls_deliver(d, label);
             label.next_segment = -1;  // finished: a repeated last segment must not extend it
         }
         break;
     case kOnly:
         label.charset = seg.charset_segnum;
         label.label_length = 0;
-        dls_append(seg, label);
-        xpad_dls_deliver(label);
+        dls_append(seg, chars, label);
+        xpad_dls_deliver(d, label);
         label.next_segment = -1;  // only a first segment starts the next label
         break;
     default:
@@ -94,8 +99,10 @@ void xpad_dls_decode_segment(const uint8_t *segment, int32_t available) {
     }
 }
 
-void xpad_dls_reset() {
-    xpad_dls_segment = dls_segment_t{};
-    xpad_dls_label = dls_label_t{};
-    xpad_dls_assembly = xpad_dls_assembly_t{};
+void xpad_dls_reset(korvane_decoder &d) {
+    d.dls.segment = dls_segment_t{};
+    d.dls.label = dls_label_t{};
+    d.dls.assembly = xpad_dls_assembly_t{};
 }
+
+void xpad_dls_reset() { xpad_dls_reset(korvane_default_decoder); }
