@@ -132,6 +132,51 @@ TEST_F(DecodeEnsemble, ListsTheEnsemble) {
     }
 }
 
+TEST_F(DecodeEnsemble, ReferenceRecordingGivesEveryServiceItsManifest) {
+    const std::string out = root_ + "/slides";
+    const ToolResult r = run_tool({"decode", "--json", "-o", out, eti_});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto lines = json_lines(r.out);
+    const auto summaries = events(lines, "service_summary");
+    ASSERT_EQ(summaries.size(), manifest_["services"].size());
+    size_t decoded = 0;
+    for (const Json &want : manifest_["services"]) {
+        const std::string sid = want["sid"];
+        SCOPED_TRACE(sid);
+        const Json *summary = nullptr;
+        for (const Json &s : summaries)
+            if (s["service"]["sid"] == sid) summary = &s;
+        ASSERT_NE(summary, nullptr);
+        EXPECT_EQ((*summary)["service"]["label"], want["label"]);
+        EXPECT_EQ((*summary)["service"]["subchannel"], want["subchannel_id"]);
+        EXPECT_EQ((*summary)["service"]["codec"], want["type"]);
+        if (want["type"] == "DAB+" && !(*summary)["note"].is_null()) {
+            // DAB+ sub-channels are listed, and the summary says why they are not decoded.
+            EXPECT_NE((*summary)["note"].get<std::string>().find("DAB+"), std::string::npos);
+            EXPECT_TRUE(events(lines, "label", sid).empty());
+            continue;
+        }
+        ++decoded;
+        EXPECT_TRUE((*summary)["note"].is_null()) << (*summary)["note"];
+        expect_labels(events(lines, "label", sid), want);
+        const auto slides = events(lines, "slide", sid);
+        expect_slides(slides, want);
+        for (const Json &s : slides) {
+            const std::string file = s["file"];
+            EXPECT_EQ(file.rfind(out + "/" +
+                                     tool::service_folder_name(uint16_t(std::stoul(sid, nullptr, 16)),
+                                                               want["label"]) +
+                                     "/",
+                                 0),
+                      0u)
+                << file;
+            EXPECT_EQ(tool::sha256_hex(tool::ByteSpan(read_file(file))), s["sha256"]);
+        }
+    }
+    EXPECT_GE(decoded, 2u) << "both Layer II services";
+    EXPECT_EQ(lines.back()["labels"], events(lines, "label").size());
+}
+
 TEST_F(DecodeEnsemble, OneServiceBySidOrLabel) {
     for (const std::string &choice :
          {std::string("0x4b02"), std::string("4B02"), std::string("foxtrot fm")}) {
@@ -341,6 +386,7 @@ TEST(EnsembleSession, VanishedServicesAreFreed) {
     EXPECT_EQ(followed[99], 2u);
     EXPECT_EQ(followed[100 + kServiceVanishFrames - 50], 2u) << "still within its 60 s";
     EXPECT_EQ(followed.back(), 1u) << "freed";
+    EXPECT_EQ(session.decoders(), 1u);
     EXPECT_EQ(session.totals().size(), 2u) << "its counts are kept for the summary";
 }
 

@@ -78,7 +78,7 @@ void EnsembleSession::start(Run &run, const Service &s, const ServiceComponent &
     }
     run.decoder = ServiceDecoder::create(run, run.app_type);
     if (!run.decoder) {
-        run.totals.note = "this build of the library decodes one service at a time";
+        run.totals.note = "no memory for a decoder";
         return;
     }
     if (fresh) {

@@ -1,5 +1,5 @@
-// ServiceDecoder over the library's default decoder: this build of the
-// library has one decoder per process, so one service at a time is decoded.
+// ServiceDecoder over the library's korvane_decoder objects: each service
+// has a decoder of its own, sharing nothing with the others.
 #include "tools/decode/service_decoder.h"
 
 #include "korvane.h"
@@ -9,58 +9,59 @@ namespace korvane::tool {
 
 namespace {
 
-class DefaultDecoder;
-DefaultDecoder *g_active = nullptr;
-
-class DefaultDecoder final : public ServiceDecoder {
+class LibraryDecoder final : public ServiceDecoder {
 public:
-    explicit DefaultDecoder(ServiceDecoderSink &sink) : sink_(sink) {
-        g_active = this;
-        audio_pad_init(&DefaultDecoder::on_event);
-        mot_decoder_init(&DefaultDecoder::on_event);
-    }
-    ~DefaultDecoder() override {
-        audio_pad_exit();
-        mot_decoder_exit();
-        g_active = nullptr;
+    explicit LibraryDecoder(ServiceDecoderSink &sink) : sink_(sink) {}
+    ~LibraryDecoder() override { korvane_decoder_free(decoder_); }
+
+    bool open() {
+        korvane_events events{};
+        events.size = sizeof events;
+        events.label = &LibraryDecoder::on_label;
+        events.slide = &LibraryDecoder::on_slide;
+        decoder_ = korvane_decoder_new(&events, this);
+        return decoder_ != nullptr;
     }
 
-    void feed_frame(ByteSpan frame) override { audio_gethering_pad(frame.data()); }
+    void feed_frame(ByteSpan frame) override {
+        korvane_decoder_feed_frame(decoder_, frame.data(), frame.size());
+    }
     bool refused_last() const override {
-        return audio_property.frame_length == 0 || audio_property.fpad_type != 0;
+        const audio_property_t *p = korvane_decoder_property(decoder_);
+        return p == nullptr || p->frame_length == 0 || p->fpad_type != 0;
     }
 
 private:
-    static int on_event(int event, int, int arg2, int length, uint8_t *data) {
-        if (g_active == nullptr) return 0;
-        if (length < 0) length = 0;
-        if (event == RESPONSE_DLS) {
-            const size_t bound = data == dls_buf ? sizeof dls_buf : static_cast<size_t>(length);
-            const size_t n = static_cast<size_t>(length) < bound ? static_cast<size_t>(length) : bound;
-            g_active->sink_.on_label({arg2, ByteSpan(data, n)});
-        } else if (event == RESPONSE_MOT_OBJECT) {
-            DecodedSlide slide;
-            slide.body = ByteSpan(data, static_cast<size_t>(length));
-            for (const mot_object_t &slot : mot_object_mngr_list) {
-                if (slot.body == nullptr || slot.body != data) continue;
-                slide.transport_id = slot.transport_id;
-                const ByteSpan name(slot.content_name, sizeof slot.content_name);
-                if (name.at(1) != 0) slide.content_name = mot_content_name_text(name);
-                break;
-            }
-            g_active->sink_.on_slide(slide);
+    static void on_label(void *user, const korvane_label *label) {
+        static_cast<LibraryDecoder *>(user)->sink_.on_label(
+            {static_cast<int>(label->charset), ByteSpan(label->bytes, label->length)});
+    }
+    static void on_slide(void *user, const korvane_slide *slide) {
+        DecodedSlide s;
+        s.transport_id = static_cast<long>(slide->transport_id);
+        s.body = ByteSpan(slide->body, slide->body_length);
+        if (slide->content_name_length > 0) {
+            // The ContentName field as the single-stream decode reads it:
+            // the character set byte, then the name.
+            std::string field(1, static_cast<char>(slide->content_name_charset << 4));
+            field.append(reinterpret_cast<const char *>(slide->content_name), slide->content_name_length);
+            s.content_name = mot_content_name_text(
+                ByteSpan(reinterpret_cast<const uint8_t *>(field.data()), field.size()));
         }
-        return 0;
+        static_cast<LibraryDecoder *>(user)->sink_.on_slide(s);
     }
 
     ServiceDecoderSink &sink_;
+    korvane_decoder *decoder_ = nullptr;
 };
 
 }  // namespace
 
 std::unique_ptr<ServiceDecoder> ServiceDecoder::create(ServiceDecoderSink &sink, int app_type) {
-    if (g_active != nullptr || !supports_app_type(app_type)) return nullptr;
-    return std::make_unique<DefaultDecoder>(sink);
+    if (!supports_app_type(app_type)) return nullptr;
+    auto d = std::make_unique<LibraryDecoder>(sink);
+    if (!d->open()) return nullptr;
+    return d;
 }
 
 bool ServiceDecoder::supports_app_type(int app_type) { return app_type == 12; }
