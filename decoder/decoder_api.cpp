@@ -78,3 +78,9 @@ extern "C" void korvane_decoder_reset(korvane_decoder *d) {
 extern "C" const audio_property_t *korvane_decoder_property(const korvane_decoder *d) {
     return d == nullptr ? nullptr : d->records.property;
 }
+
+extern "C" int korvane_decoder_set_slideshow_app_type(korvane_decoder *d, uint32_t type) {
+    if (d == nullptr || type < 4 || type > 30) return -1;
+    d->options.slideshow_app_type = type;
+    return 0;
+}

@@ -27,6 +27,15 @@ void xpad_route(korvane_decoder &d, int kind, int32_t flag_or_length, const xpad
             mode = last == 1 ? DGLI_TAIL : DGLI_WHOLE;
         }
     }
+    // A slideshow under another application type (FIG 0/13) is read as 12
+    // and 13; then 12 and 13 themselves carry nothing this decoder reads.
+    const uint32_t mot = d.options.slideshow_app_type;
+    if (mot != 12 && app_type != 0) {
+        if (app_type == mot || app_type == mot + 1)
+            app_type = app_type - mot + 12;
+        else if (app_type == 12 || app_type == 13)
+            return;
+    }
     if (app_type == 0) return;
     if (korvane::seam::route_spy != nullptr) korvane::seam::route_spy(app_type, length, data, mode);
     xpad_app_decode(d, app_type, length, data, mode);
