@@ -15,10 +15,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER
   -DKORVANE_BUILD_TESTS=OFF -DKORVANE_BUILD_TOOLS=OFF -DKORVANE_BUILD_BENCH=OFF
 # Only the harnesses: the shared object does not link against clang's
 # static sanitizer runtime, and the fuzzers do not need it.
-cmake --build "$build" --target fuzz_frames fuzz_datagroups fuzz_mot
+cmake --build "$build" --target fuzz_frames fuzz_datagroups fuzz_mot fuzz_eti
 
 failed=()
-for target in frames datagroups mot; do
+for target in frames datagroups mot eti; do
   corpus="$build/corpus/$target"
   artifacts="$build/artifacts/$target"
   mkdir -p "$corpus" "$artifacts"
