@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "support/pad_stream.h"
 #include "support/streams.h"
 #include "support/tool_process.h"
 #include "tools/decode/ensemble_session.h"
@@ -295,6 +296,57 @@ TEST_F(DecodeEnsemble, HostileServiceLabelsReachNoTerminal) {
     ASSERT_EQ(folders.size(), 1u);
     EXPECT_EQ(folders.begin()->rfind("4B01-", 0), 0u);
     EXPECT_EQ(folders.begin()->find('.'), std::string::npos);
+}
+
+// FIG 0/13 names the X-PAD application type of each service's slideshow:
+// the same stream, its MOT renumbered to types 20 and 21, gives its slide
+// in the service signalled with 20 and none in the one signalled with 12.
+TEST_F(DecodeEnsemble, SlideshowUnderTheTypeFig0_13Names) {
+    const FrameShape shape{48, 128};
+    PadItem item;
+    item.is_label = false;
+    item.slide.transport_id = 3;
+    item.slide.content_name = {0x00, 'a', '.', 'j', 'p', 'g'};
+    item.slide.body = Bytes(3000, 0x11);
+    item.slide.body[0] = 0xFF;
+    item.slide.body[1] = 0xD8;
+    auto stream = std::make_shared<Bytes>(pad_stream({item}, shape));
+    const size_t length = frame_bytes(shape), ci = length - 3 - size_t(scf_crc_bytes(shape));
+    for (size_t at = 0; at + length <= stream->size(); at += length) {
+        uint8_t &b = (*stream)[at + ci];
+        if ((b & 0x1F) == 12 || (b & 0x1F) == 13) b = uint8_t(b + 8);
+    }
+    tool::EnsemblePlan plan;
+    plan.eid = 0x4001;
+    plan.label.bytes.fill(' ');
+    plan.frames = stream->size() / length + 10;
+    tool::EnsemblePhase phase;
+    for (int i = 0; i < 2; ++i) {
+        tool::EnsembleServicePlan s;
+        s.sid = uint16_t(0x4B01 + i);
+        s.label.bytes.fill(' ');
+        s.label.bytes[0] = uint8_t('A' + i);
+        s.kbps = 128;
+        s.subchannel_id = uint8_t(1 + i);
+        s.stream = stream;
+        s.xpad_app_type = i == 0 ? 20 : 12;
+        phase.services.push_back(s);
+    }
+    plan.phases.push_back(phase);
+    Bytes eti;
+    tool::EnsembleStats stats;
+    ASSERT_TRUE(tool::build_ensemble(
+        plan,
+        [&](const Bytes &b) {
+            eti.insert(eti.end(), b.begin(), b.end());
+            return true;
+        },
+        stats));
+    const ToolResult r = run_tool({"decode", "--json", write("type20.eti", eti)});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto lines = json_lines(r.out);
+    EXPECT_EQ(events(lines, "slide", "0x4b01").size(), 1u);
+    EXPECT_EQ(events(lines, "slide", "0x4b02").size(), 0u);
 }
 
 TEST_F(DecodeEnsemble, DamageIsCountedAndBadInputsFailInOneLine) {

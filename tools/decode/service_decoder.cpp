@@ -14,13 +14,13 @@ public:
     explicit LibraryDecoder(ServiceDecoderSink &sink) : sink_(sink) {}
     ~LibraryDecoder() override { korvane_decoder_free(decoder_); }
 
-    bool open() {
+    bool open(uint32_t app_type) {
         korvane_events events{};
         events.size = sizeof events;
         events.label = &LibraryDecoder::on_label;
         events.slide = &LibraryDecoder::on_slide;
         decoder_ = korvane_decoder_new(&events, this);
-        return decoder_ != nullptr;
+        return decoder_ != nullptr && korvane_decoder_set_slideshow_app_type(decoder_, app_type) == 0;
     }
 
     void feed_frame(ByteSpan frame) override {
@@ -60,10 +60,10 @@ private:
 std::unique_ptr<ServiceDecoder> ServiceDecoder::create(ServiceDecoderSink &sink, int app_type) {
     if (!supports_app_type(app_type)) return nullptr;
     auto d = std::make_unique<LibraryDecoder>(sink);
-    if (!d->open()) return nullptr;
+    if (!d->open(static_cast<uint32_t>(app_type))) return nullptr;
     return d;
 }
 
-bool ServiceDecoder::supports_app_type(int app_type) { return app_type == 12; }
+bool ServiceDecoder::supports_app_type(int app_type) { return app_type >= 4 && app_type <= 30; }
 
 }  // namespace korvane::tool
