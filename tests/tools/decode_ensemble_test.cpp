@@ -3,12 +3,17 @@
 // every file form and a pipe alike, hostile service labels, damage counted,
 // and the errors of inputs that are no ensemble.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <thread>
 
 #include "support/pad_stream.h"
 #include "support/streams.h"
@@ -347,6 +352,97 @@ TEST_F(DecodeEnsemble, SlideshowUnderTheTypeFig0_13Names) {
     const auto lines = json_lines(r.out);
     EXPECT_EQ(events(lines, "slide", "0x4b01").size(), 1u);
     EXPECT_EQ(events(lines, "slide", "0x4b02").size(), 0u);
+}
+
+// The peak resident memory of a process, in KiB, from /proc.
+long peak_rss_kib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// A receiver piping an hour of ensemble (the reference recording 40 times,
+// 150,840 frames) into `korvane decode -` as fast as it is read: every event
+// comes out as it is decoded, memory stays bounded, and SIGTERM ends the run
+// with its summary.
+TEST_F(DecodeEnsemble, LivePipeRunsAnHourInBoundedMemoryAndStopsCleanly) {
+    const Bytes eti = read_file(eti_);
+    int in[2], out[2], err[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    const std::string tool = tool_path();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+        ::execl(tool.c_str(), "korvane", "decode", "--json", "-", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    std::string got_out, got_err;
+    std::thread reader([&] {
+        pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+        char buf[65536];
+        int open = 2;
+        while (open > 0 && ::poll(fds, 2, -1) > 0) {
+            for (int i = 0; i < 2; ++i) {
+                if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+                const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+                if (n <= 0) {
+                    fds[i].fd = -1;
+                    --open;
+                } else {
+                    (i == 0 ? got_out : got_err).append(buf, size_t(n));
+                }
+            }
+        }
+    });
+    constexpr int kPasses = 40;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        size_t at = 0;
+        while (at < eti.size()) {
+            const ssize_t n = ::write(in[1], eti.data() + at, eti.size() - at);
+            ASSERT_GT(n, 0);
+            at += size_t(n);
+        }
+    }
+    // The pipe stays open, as a receiver's does: what was written is decoded
+    // and its events are out before the signal comes.
+    const long rss = peak_rss_kib(pid);
+    for (int wait = 0; wait < 600 && std::count(got_out.begin(), got_out.end(), '\n') < kPasses * 20; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(in[1]);
+    reader.join();
+    ::close(out[0]);
+    ::close(err[0]);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << got_err;
+    EXPECT_GT(rss, 0);
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long kLimitKib = 400 * 1024;  // the sanitizer's shadow and quarantine
+#else
+    constexpr long kLimitKib = 50 * 1024;
+#endif
+    EXPECT_LT(rss, kLimitKib) << "peak resident memory in KiB";
+    RecordProperty("peak_rss_kib", std::to_string(rss));
+    const auto lines = json_lines(got_out);
+    ASSERT_FALSE(lines.empty());
+    const Json &total = lines.back();
+    EXPECT_EQ(total["event"], "summary");
+    EXPECT_EQ(total["frames"], uint64_t(kPasses) * 3771);
+    EXPECT_GE(total["labels"].get<size_t>(), size_t(kPasses) * 20);
+    EXPECT_EQ(events(lines, "label").size(), total["labels"].get<size_t>());
 }
 
 TEST_F(DecodeEnsemble, DamageIsCountedAndBadInputsFailInOneLine) {
