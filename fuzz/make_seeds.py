@@ -334,8 +334,175 @@ def regress_frames():
                                                               variable_frame(s80, [(2, last)])])
 
 
+# --- DAB+ (TS 102 563) ------------------------------------------------------
+
+def frame_pad(shape, f, xpad=64):
+    """The PAD of a frame as it is carried: the last xpad bytes of its X-PAD
+    area in broadcast order (X-PAD byte 0 last), then the F-PAD."""
+    L, S = shape.length, shape.scf
+    return bytes(f[L - 2 - S - xpad:L - 2 - S]) + bytes(f[L - 2:L])
+
+
+def dse(pad):
+    """A data stream element: ID_DSE, tag 0, aligned, count (and esc_count)."""
+    count = bytes([len(pad)]) if len(pad) < 255 else bytes([255, len(pad) - 255])
+    return bytes([0x81]) + count + pad
+
+
+# Silent channel pair element and END, as build-stream writes them.
+SILENT_CPE_END = bytes([0x20, 0x64, 0x00, 0x01, 0x90, 0x00, 0x0E])
+
+
+def aac_pad_records(items):
+    """Harness records: (is_pad, bytes)."""
+    out = bytearray()
+    for is_pad, data in items:
+        sel = (1 if is_pad else 0) | (2 if len(data) > 255 else 0)
+        out.append(sel)
+        out += bytes([len(data) >> 8, len(data) & 0xFF]) if len(data) > 255 else bytes([len(data)])
+        out += data
+    return bytes(out)
+
+
+GF_EXP = [0] * 512
+GF_LOG = [0] * 256
+_x = 1
+for _i in range(255):
+    GF_EXP[_i] = _x
+    GF_LOG[_x] = _i
+    _x <<= 1
+    if _x & 0x100:
+        _x ^= 0x11D
+for _i in range(255, 512):
+    GF_EXP[_i] = GF_EXP[_i - 255]
+
+
+def gf_mul(a, b):
+    return 0 if a == 0 or b == 0 else GF_EXP[GF_LOG[a] + GF_LOG[b]]
+
+
+RS_GEN = [1]
+for _i in range(10):  # roots alpha^0 .. alpha^9
+    nxt = [0] * (len(RS_GEN) + 1)
+    for j, c in enumerate(RS_GEN):
+        nxt[j] ^= c
+        nxt[j + 1] ^= gf_mul(c, GF_EXP[_i])
+    RS_GEN = nxt
+
+
+def rs_parity(data):
+    """The 10 parity bytes of RS(120, 110) over data, systematic."""
+    reg = [0] * 10
+    for b in data:
+        fb = b ^ reg[0]
+        reg = reg[1:] + [0]
+        if fb:
+            for j in range(10):
+                reg[j] ^= gf_mul(fb, RS_GEN[j + 1])
+    return bytes(reg)
+
+
+def fire_code(nine):
+    reg = 0
+    for b in nine:
+        for i in range(7, -1, -1):
+            top = ((reg >> 15) ^ (b >> i)) & 1
+            reg = (reg << 1) & 0xFFFF
+            if top:
+                reg ^= 0x782F
+    return reg
+
+
+def superframe(s, aus, dac=1, sbr=0):
+    """A superframe of 120 s bytes: header, start table, the AUs (each padded
+    with zeros to an equal share) with their CRCs, Fire code, RS parity."""
+    count = {(0, 1): 2, (1, 1): 3, (0, 0): 4, (1, 0): 6}[(dac, sbr)]
+    assert len(aus) == count
+    first = {2: 5, 3: 6, 4: 8, 6: 11}[count]
+    share = (110 * s - first) // count
+    starts = [first + k * share for k in range(count)] + [110 * s]
+    asf = bytearray(110 * s)
+    asf[2] = (dac << 6) | (sbr << 5) | (1 << 4)
+    for k in range(1, count):
+        bit = 24 + 12 * (k - 1)
+        v = starts[k]
+        if bit % 8 == 0:
+            asf[bit // 8] = v >> 4
+            asf[bit // 8 + 1] |= (v & 0x0F) << 4
+        else:
+            asf[bit // 8] |= v >> 8
+            asf[bit // 8 + 1] = v & 0xFF
+    for k in range(count):
+        n = starts[k + 1] - starts[k] - 2
+        au = aus[k][:n].ljust(n, b'\x00')
+        asf[starts[k]:starts[k] + n] = au
+        asf[starts[k] + n:starts[k] + n + 2] = struct.pack('>H', crc16(au))
+    asf[0:2] = struct.pack('>H', fire_code(asf[2:11]))
+    sf = bytearray(120 * s)
+    sf[:110 * s] = asf
+    for j in range(s):
+        parity = rs_parity(bytes(sf[i * s + j] for i in range(110)))
+        for i in range(10):
+            sf[(110 + i) * s + j] = parity[i]
+    return bytes(sf)
+
+
+def dabplus_stream(s, pads, per=6):
+    """Superframes whose AUs carry the PADs in order (F-PAD only after them)."""
+    aus = [dse(p) + SILENT_CPE_END for p in pads]
+    while len(aus) % per:
+        aus.append(dse(b'\x00\x00') + SILENT_CPE_END)
+    dac, sbr = {2: (0, 1), 3: (1, 1), 4: (0, 0), 6: (1, 0)}[per]
+    return b''.join(superframe(s, aus[i:i + per], dac, sbr) for i in range(0, len(aus), per))
+
+
+def pad_roads():
+    s80 = Shape(48, 80)
+    s48 = Shape(48, 48, mono=True)
+    two = [dl_segment(1, 1, 0, 0, b'0123456789abcdef'), dl_segment(1, 0, 1, 1, b'ghij')]
+    label = [frame_pad(s80, variable_frame(s80, [(2, t)])) for t in two]
+    body = jpeg_body(300, 9)
+    ci_less = []
+    for g in mot_object_groups(9, body):
+        ci_less += [frame_pad(s80, f) for f in ci_less_data_group_frames(s80, g, 24)]
+    short = []
+    for g in mot_object_groups(4, jpeg_body(20, 4), segment_size=20):
+        short += [frame_pad(s48, f, 4) for f in short_data_group_frames(s48, g)]
+    return label, ci_less, short
+
+
+def seeds_aac_pad():
+    label, ci_less, short = pad_roads()
+    yield 'au-label-two-segments', aac_pad_records([(False, dse(p) + SILENT_CPE_END) for p in label])
+    yield 'au-slide-ci-less', aac_pad_records([(False, dse(p) + SILENT_CPE_END) for p in ci_less])
+    yield 'pad-slide-short', aac_pad_records([(True, p) for p in short])
+    mixed = [(False, SILENT_CPE_END + dse(label[0]))] + [(False, b'\x81\x30' + label[1][:20])]
+    mixed += [(False, b'\x81\xff\x05' + b'\x00' * 30), (True, b'\x20'), (True, bytes(258)), (False, b'')]
+    yield 'au-refused', aac_pad_records(mixed + [(False, dse(p)) for p in label])
+    yield 'au-longest-pad', aac_pad_records([(False, dse(bytes(255) + b'\x20\x02') + SILENT_CPE_END)])
+
+
+def seeds_superframes():
+    label, ci_less, short = pad_roads()
+    clean = dabplus_stream(12, label + ci_less)
+    yield 'label-and-slide-s12', b'\x00' + clean
+    yield 'piecewise-s12', b'\x80' + clean
+    yield 'three-aus-s6', b'\x00' + dabplus_stream(6, label + ci_less[:9], per=3)
+    yield 'two-aus-s4', b'\x00' + dabplus_stream(4, label, per=2)
+    yield 'four-aus-s8', b'\x00' + dabplus_stream(8, label + ci_less[:4], per=4)
+    damaged = bytearray(clean)
+    for i in range(4 * 12):
+        damaged[1440 + 200 + i] ^= 0x55  # corrected
+    for i in range(7 * 12):
+        damaged[3 * 1440 + 30 + i] ^= 0xAA  # beyond the code
+    yield 'damaged-s12', b'\x00' + bytes(damaged)
+    yield 'garbage-first-s12', b'\x00' + bytes(range(256)) * 3 + clean
+    yield 'fix-up-s3', bytes([0x40 | 2]) + bytes(360 * 4)
+
+
 def main():
-    for target, seeds in (('frames', seeds_frames), ('datagroups', seeds_datagroups), ('mot', seeds_mot)):
+    for target, seeds in (('frames', seeds_frames), ('datagroups', seeds_datagroups), ('mot', seeds_mot),
+                          ('aac_pad', seeds_aac_pad), ('superframes', seeds_superframes)):
         folder = os.path.join(HERE, 'corpus', target)
         os.makedirs(folder, exist_ok=True)
         for old in os.listdir(folder):

@@ -2,8 +2,11 @@
  * korvane.h - programme-associated data (PAD) decoder for DAB audio services.
  *
  * The host hands the library one MPEG Audio Layer II frame at a time through
- * audio_gethering_pad(). The library finds the PAD at the end of the frame,
- * assembles dynamic labels and MOT slideshow objects, and reports them through
+ * audio_gethering_pad(), or one DAB+ access unit through
+ * korvane_feed_aac_access_unit() (or a PAD it found itself through
+ * korvane_feed_pad()). The library finds the PAD at the end of the frame or
+ * first in the access unit, assembles dynamic labels and MOT slideshow
+ * objects, and reports them through
  * two callbacks: event 400 (RESPONSE_DLS) for a new label, event 402
  * (RESPONSE_MOT_OBJECT) for a new JPEG image.
  *
@@ -488,6 +491,42 @@ KORVANE_API int korvane_decoder_set_slideshow_app_type(korvane_decoder *decoder,
 /* Registers events for the default decoder, in addition to callbacks 400
  * and 402; null withdraws them. */
 KORVANE_API void korvane_set_events(const korvane_events *events, void *user);
+
+/* ------------------------------------------------------------------------ */
+/* PAD from any codec: DAB+ access units                                    */
+/* ------------------------------------------------------------------------ */
+
+/* The PAD of one audio frame or access unit as it is carried (EN 300 401,
+ * 7.4): the X-PAD bytes in broadcast order, i.e. reversed (X-PAD byte k at
+ * pad[length - 3 - k]), then the two F-PAD bytes last. length is 2 (F-PAD
+ * only) to 257; the X-PAD is then exactly length - 2 bytes long and nothing
+ * outside pad[0] to pad[length - 1] is read. From here on everything is
+ * what audio_gethering_pad() does after finding a frame's PAD: short and
+ * variable X-PAD, CI lists, the CI-less continuation of the last subfield
+ * of the PAD fed before, labels, data groups and MOT objects, with the same
+ * events. audio_property (korvane_decoder_property) then holds the PAD
+ * fields (fpad_type, xpad_indicator, ci_flag, the CI records) and 0 in
+ * sampling_rate, bitrate, frame_length and scf_crc_length. A length outside
+ * 2 to 257, or a null pad, is refused as a frame with an unsupported header
+ * is: the record cleared, nothing continued. korvane_feed_pad() works on the
+ * default decoder; a null decoder is ignored. */
+KORVANE_API void korvane_feed_pad(const uint8_t *pad, size_t length);
+KORVANE_API void korvane_decoder_feed_pad(korvane_decoder *decoder, const uint8_t *pad, size_t length);
+
+/* One DAB+ access unit (ETSI TS 102 563): its raw_data_block() of length
+ * bytes, without the AU's 2-byte CRC, which the host has checked. The PAD
+ * is the first syntactic element when it is a data stream element
+ * (id_syn_ele 4: element_instance_tag, data_byte_align_flag, count,
+ * esc_count when count is 255, byte alignment), its data bytes the PAD as
+ * korvane_feed_pad() takes it (TS 102 563, 5.4).
+ * Returns 1 when a PAD was found and fed; 0 when the AU carries none
+ * (another element first, no bytes, or a data stream element of fewer than
+ * 2 or more than 257 data bytes); -1 when the element runs past length.
+ * With 0 and -1 nothing is fed: the record and what a CI-less field would
+ * continue stay as they were. A null au counts as no bytes; a null decoder
+ * is ignored (0). */
+KORVANE_API int korvane_feed_aac_access_unit(const uint8_t *au, size_t length);
+KORVANE_API int korvane_decoder_feed_aac_access_unit(korvane_decoder *decoder, const uint8_t *au, size_t length);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -114,6 +114,18 @@ void read_continuation(korvane_decoder &d, const XpadBytes &xpad, const xpad_con
         read_continuation(d, xpad, previous);
 }
 
+// Everything after the PAD has been found, whatever carried it: the F-PAD
+// (byte L-1 fpad_l1, byte L fpad_l), and the X-PAD in front of it.
+inline void read_pad(korvane_decoder &d, const XpadBytes &xpad, uint8_t fpad_l1, uint8_t fpad_l,
+                     const xpad_continuation_t &previous) {
+    audio_property_t &property = *d.records.property;
+    property.fpad_type = fpad_l1 >> 6;
+    if (property.fpad_type != 0) return;
+    property.xpad_indicator = (fpad_l1 >> 4) & 3;
+    property.ci_flag = (fpad_l >> 1) & 1;
+    if (property.xpad_indicator == 1 || property.xpad_indicator == 2) read_xpad(d, xpad, previous);
+}
+
 }  // namespace
 
 void pad_feed(korvane_decoder &d, const uint8_t *frame, size_t available) {
@@ -140,14 +152,18 @@ void pad_feed(korvane_decoder &d, const uint8_t *frame, size_t available) {
     property.scf_crc_length = scf_crc;
 
     const ByteView whole(frame, static_cast<size_t>(length));
-    const uint8_t fpad_l1 = whole.at(whole.size() - 2);
-    property.fpad_type = fpad_l1 >> 6;
-    if (property.fpad_type != 0) return;
-    property.xpad_indicator = (fpad_l1 >> 4) & 3;
-    property.ci_flag = (whole.at(whole.size() - 1) >> 1) & 1;
+    read_pad(d, XpadBytes(whole, static_cast<size_t>(length - 3 - scf_crc)), whole.at(whole.size() - 2),
+             whole.at(whole.size() - 1), previous);
+}
 
-    if (property.xpad_indicator == 1 || property.xpad_indicator == 2)
-        read_xpad(d, XpadBytes(whole, static_cast<size_t>(length - 3 - scf_crc)), previous);
+void pad_feed_pad(korvane_decoder &d, const uint8_t *pad, size_t length) {
+    const xpad_continuation_t previous = d.pad.continuation;
+    d.pad.continuation = {0, 0};
+    clear_property(*d.records.property);
+    if (pad == nullptr || length < kPadMinBytes || length > kPadMaxBytes) return;
+    // X-PAD byte 0 just in front of the F-PAD; the X-PAD ends at pad[0].
+    const ByteView whole(pad, length);
+    read_pad(d, XpadBytes(whole, length - 3), whole.at(length - 2), whole.at(length - 1), previous);
 }
 
 extern "C" void audio_gethering_pad(const uint8_t *frame) {

@@ -15,10 +15,19 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER
   -DKORVANE_BUILD_TESTS=OFF -DKORVANE_BUILD_TOOLS=OFF -DKORVANE_BUILD_BENCH=OFF
 # Only the harnesses: the shared object does not link against clang's
 # static sanitizer runtime, and the fuzzers do not need it.
-cmake --build "$build" --target fuzz_frames fuzz_datagroups fuzz_mot fuzz_eti
+cmake --build "$build" --target fuzz_frames fuzz_datagroups fuzz_mot fuzz_aac_pad fuzz_superframes fuzz_eti
+
+# Seeds from the reference DAB+ streams beside the repository, when there:
+# the first superframes of each into the build's corpus (never checked in).
+shared=${KORVANE_SHARED_DIR:-../shared}
+mkdir -p "$build/corpus/superframes"
+for dabp in "$shared"/streams/*.dabp; do
+  [ -f "$dabp" ] || continue
+  { printf '\000'; head -c 16000 "$dabp"; } > "$build/corpus/superframes/ref-$(basename "$dabp" .dabp)"
+done
 
 failed=()
-for target in frames datagroups mot eti; do
+for target in frames datagroups mot aac_pad superframes eti; do
   corpus="$build/corpus/$target"
   artifacts="$build/artifacts/$target"
   mkdir -p "$corpus" "$artifacts"

@@ -3,7 +3,7 @@
 # any is missing (needs root or sudo).
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev android-liblog-dev
-          libcli11-dev nlohmann-json3-dev libturbojpeg0-dev libbenchmark-dev)
+          libcli11-dev nlohmann-json3-dev libturbojpeg0-dev libbenchmark-dev libfec-dev libfaad-dev)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do

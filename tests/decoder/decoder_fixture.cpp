@@ -8,6 +8,7 @@
 
 #include "support/frames.h"
 #include "support/pad_stream.h"
+#include "support/dabplus_aus.h"
 #include "support/streams.h"
 #include "tools/decode/sha256.h"
 
@@ -105,13 +106,15 @@ void feed_exact(korvane_decoder *d, const std::vector<std::vector<uint8_t>> &fra
 }
 
 std::optional<StreamExpectation> load_stream(const std::string &name) {
-    const auto stream = shared_file("streams/" + name + ".mp2");
+    // DAB+ streams: the AUs stand for the frames.
+    const bool dabplus = name.rfind("dabp-", 0) == 0;
+    const auto stream = shared_file("streams/" + name + (dabplus ? ".dabp" : ".mp2"));
     const auto manifest_path = shared_file("streams/" + name + ".json");
     if (!stream || !manifest_path) return std::nullopt;
     const nlohmann::json manifest = nlohmann::json::parse(read_text(*manifest_path));
     StreamExpectation e;
     e.name = name;
-    e.frames = split_frames(read_file(*stream));
+    e.frames = dabplus ? split_dabplus_aus(read_file(*stream)) : split_frames(read_file(*stream));
     for (const auto &label : manifest.at("labels"))
         e.labels.push_back({label.at("charset").get<int>(), from_hex(label.at("hex").get<std::string>()), 0});
     if (manifest.contains("slides")) {

@@ -72,6 +72,9 @@ std::vector<std::vector<uint8_t>> label_frames(int toggle, int charset, const st
 void feed_exact(korvane_decoder *d, const std::vector<std::vector<uint8_t>> &frames);
 void feed_exact(korvane_decoder *d, const std::vector<uint8_t> &frame, size_t length);
 
+// The reference DAB+ streams; their StreamExpectation::frames are the AUs.
+inline const char *const kDabPlusStreams[] = {"dabp-public-48k", "dabp-public-88k", "dabp-public-categories"};
+
 // The reference streams of Layer II frames.
 inline const char *const kLayerTwoStreams[] = {"mono48-short", "mono160-dlplus", "stereo80-sls", "lsf48-sls",
                                                "sls-public-png"};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/aac_pad_harness.h"
 #include "fuzz/datagroups_harness.h"
 #include "fuzz/frames_harness.h"
 #include "fuzz/mot_harness.h"
@@ -31,7 +32,7 @@ void PrintTo(const FuzzInput &input, std::ostream *os) { *os << input.path; }
 std::vector<FuzzInput> fuzz_inputs() {
     namespace fs = std::filesystem;
     std::vector<FuzzInput> inputs;
-    for (const char *target : {"frames", "datagroups", "mot"}) {
+    for (const char *target : {"frames", "datagroups", "mot", "aac_pad"}) {
         for (const char *root : {"tests/regress", "fuzz/corpus"}) {
             const fs::path dir = fs::path(KORVANE_SOURCE_DIR) / root / target;
             if (!fs::is_directory(dir)) continue;
@@ -61,6 +62,7 @@ TEST_P(FuzzInputTest, RunsClean) {
     if (input.target == "frames") fuzz::run_frames(bytes.data(), bytes.size());
     if (input.target == "datagroups") fuzz::run_datagroups(bytes.data(), bytes.size());
     if (input.target == "mot") fuzz::run_mot(bytes.data(), bytes.size());
+    if (input.target == "aac_pad") fuzz::run_aac_pad(bytes.data(), bytes.size());
     fuzz::failure_handler() = fuzz::abort_on_failure;
 }
 
@@ -109,6 +111,10 @@ TEST(FuzzInputs, DeliverWhatTheyCarry) {
         {"fuzz/corpus", "mot", "not-jfif", 0, 0},
         {"fuzz/corpus", "mot", "size-mismatch-body", 0, 0},
         {"fuzz/corpus", "mot", "round-robin-wrap", 0, 12},
+        {"fuzz/corpus", "aac_pad", "au-label-two-segments", 1, 0},  // a label over two AUs' PADs
+        {"fuzz/corpus", "aac_pad", "au-slide-ci-less", 0, 1},       // CI-less continuations from AU to AU
+        {"fuzz/corpus", "aac_pad", "pad-slide-short", 0, 1},        // bare PADs with short X-PAD
+        {"fuzz/corpus", "aac_pad", "au-refused", 1, 0},             // refusals, then the label whole
         // A repeated last segment once extended the finished label: a second,
         // longer label that every CRC had passed.
         {"tests/regress", "frames", "label-last-segment-repeated", 1, 0},
@@ -123,6 +129,8 @@ TEST(FuzzInputs, DeliverWhatTheyCarry) {
         if (target == "frames") fuzz::run_frames(bytes.data(), bytes.size());
         if (target == "datagroups") fuzz::run_datagroups(bytes.data(), bytes.size());
         if (target == "mot") fuzz::run_mot(bytes.data(), bytes.size());
+        if (target == "aac_pad") deliver_other_label();
+        if (target == "aac_pad") fuzz::run_aac_pad(bytes.data(), bytes.size());
         EXPECT_EQ(fuzz::deliveries().labels, c.labels) << c.root << "/" << c.target << "/" << c.input;
         EXPECT_EQ(fuzz::deliveries().objects, c.objects) << c.root << "/" << c.target << "/" << c.input;
     }

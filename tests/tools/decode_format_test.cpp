@@ -71,7 +71,15 @@ TEST(DecodeFormat, JsonRecordsAsDocumented) {
 
     DecodeSummary summary{2500, 0, 0, 3, 2, 0.0104};
     EXPECT_EQ(summary_json(summary),
-              R"({"event":"summary","frames":2500,"refused":0,"skipped_bytes":0,"labels":3,"slides":2,"seconds":0.01})");
+              R"({"event":"summary","frames":2500,"refused":0,"skipped_bytes":0,"labels":3,"slides":2,"seconds":0.01,)"
+              R"("codec":"mp2","superframes":0,"au_crc_errors":0,"rs_corrected_bytes":0,"rs_uncorrectable":0})");
+    DecodeSummary dabplus{3000, 1, 720, 8, 5, 0.02, "dab+", 500, 6, 48, 2};
+    EXPECT_EQ(summary_json(dabplus),
+              R"({"event":"summary","frames":3000,"refused":1,"skipped_bytes":720,"labels":8,"slides":5,"seconds":0.02,)"
+              R"("codec":"dab+","superframes":500,"au_crc_errors":6,"rs_corrected_bytes":48,"rs_uncorrectable":2})");
+    EXPECT_EQ(summary_line(dabplus),
+              "DAB+: 500 superframes, 3000 AUs (1 refused, 6 failed their CRC), Reed-Solomon corrected 48 bytes, 2 "
+              "codewords beyond repair, 720 bytes skipped, 8 labels, 5 slides, 0.02 s");
 }
 
 TEST(DecodeFormat, UnknownValuesAreNullAndTextIsSafe) {

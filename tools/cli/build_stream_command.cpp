@@ -23,8 +23,9 @@ constexpr int kExitFile = 1;
 constexpr int kExitUsage = 2;
 
 struct Options {
+    std::string codec = "mp2";
     int khz = 48;
-    int kbps = 0;  // 0: 128 at 48 kHz, 64 at 24 kHz
+    int kbps = 0;  // 0: 128 at 48 kHz, 64 at 24 kHz; DAB+ 96
     std::string mode = "stereo";
     std::string xpad = "variable";
     size_t xpad_size = 32;
@@ -93,6 +94,13 @@ int read_slides(const std::vector<std::string> &paths, std::vector<BuildStreamSl
 
 int run(const Options &o, bool duration_given) {
     BuildStreamPlan plan;
+    if (o.codec == "dabplus") {
+        if (o.mode != "stereo" && o.mode != "mono") return fail(kExitUsage, "DAB+ streams are stereo or mono");
+        if (o.khz != 48) return fail(kExitUsage, "DAB+ streams are written at 48 kHz");
+        plan.codec = BuildStreamCodec::DabPlus;
+        plan.dabplus.kbps = o.kbps ? o.kbps : 96;
+        plan.dabplus.stereo = o.mode == "stereo";
+    }
     plan.format.khz = o.khz;
     plan.format.kbps = o.kbps ? o.kbps : (o.khz == 48 ? 128 : 64);
     static const std::map<std::string, Mp2ChannelMode> kModes = {{"stereo", Mp2ChannelMode::Stereo},
@@ -138,7 +146,16 @@ int run(const Options &o, bool duration_given) {
     if (!ok || !closed) return fail(kExitFile, "cannot write " + o.output);
     if (!stats.finished) return fail(kExitFile, "the labels and slides did not all go out within ten hours");
 
-    const double seconds = static_cast<double>(stats.frames) * mp2_frame_ms(plan.format) / 1000.0;
+    const double seconds = static_cast<double>(stats.frames) * build_stream_unit_ms(plan) / 1000.0;
+    if (plan.codec == BuildStreamCodec::DabPlus) {
+        std::fprintf(stderr,
+                     "korvane build-stream: %zu DAB+ superframes of %zu AUs (%.3f s, %d bytes each), %zu labels "
+                     "in %zu transmissions, %zu slides in %zu data groups\n",
+                     stats.frames / kDabPlusAusPerSuperframe, kDabPlusAusPerSuperframe, seconds,
+                     plan.dabplus.kbps / 8 * 120, stats.label_changes, stats.label_transmissions,
+                     stats.slides_started, stats.data_groups);
+        return 0;
+    }
     std::fprintf(stderr,
                  "korvane build-stream: %zu frames (%.3f s, %zu bytes each), %zu labels in %zu transmissions, "
                  "%zu slides in %zu data groups\n",
@@ -153,10 +170,14 @@ CommandRunner add_build_stream_command(CLI::App &app) {
     auto options = std::make_shared<Options>();
     CLI::App *cmd = app.add_subcommand("build-stream", "Write an MP2 stream carrying labels and slides");
     cmd->add_option("-o,--output", options->output, "Stream file to write (- for standard output)")->required();
+    cmd->add_option("--codec", options->codec,
+                    "mp2: MPEG Audio Layer II frames; dabplus: DAB+ superframes of silent AAC-LC access units")
+        ->check(CLI::IsMember({"mp2", "dabplus"}))
+        ->default_val("mp2");
     cmd->add_option("--rate", options->khz, "Sampling rate in kHz")
         ->check(CLI::IsMember({48, 24}))
         ->default_val(48);
-    cmd->add_option("--bitrate", options->kbps, "Bit rate in kbit/s (default 128 at 48 kHz, 64 at 24 kHz)");
+    cmd->add_option("--bitrate", options->kbps, "Bit rate in kbit/s (default 128 at 48 kHz, 64 at 24 kHz; DAB+ 96, a multiple of 8)");
     cmd->add_option("--mode", options->mode, "Channel mode")
         ->check(CLI::IsMember({"stereo", "joint-stereo", "dual-channel", "mono"}))
         ->default_val("stereo");

@@ -1,5 +1,6 @@
-// korvane decode: hands every frame of an MP2 stream to the library and
-// reports the labels and slides it delivers.
+// korvane decode: hands every frame of an MP2 stream, or every access unit
+// of a DAB+ stream, to the library and reports the labels and slides it
+// delivers.
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,9 +21,9 @@
 #include "tools/decode/sha256.h"
 #include "tools/decode/slide_folder.h"
 #include "tools/decode/stream_time.h"
+#include "tools/input/audio_units.h"
 #include "tools/input/input_probe.h"
 #include "tools/input/mapped_input.h"
-#include "tools/input/mp2_framer.h"
 #include "tools/text/slide_names.h"
 
 namespace korvane::tool {
@@ -33,7 +34,7 @@ namespace {
 enum : int {
     kExitOk = 0,
     kExitInput = 1,   // input missing, unreadable, or a read error
-    kExitNotMp2 = 3,  // no MP2 frame in the first 64 KiB
+    kExitNotMp2 = 3,  // no MP2 frame (or DAB+ superframe) in the first 64 KiB
     kExitOutput = 4   // output folder, a slide file or standard output not writable
 };
 
@@ -43,7 +44,7 @@ struct DecodeOptions {
     bool names = false;
     bool force = false;
     bool json = false;
-    std::string format = "auto";        // auto, mp2, eti
+    std::string format = "auto";        // auto, mp2, dabplus, eti
     std::vector<std::string> services;  // ETI: the services to decode
     bool list_services = false;         // ETI: list the ensemble and end
 };
@@ -253,8 +254,9 @@ int run_decode(const DecodeOptions &options) {
     // A regular file is mapped and its frames are read in place; a pipe is
     // read in large blocks. An ETI input goes to the ensemble decode.
     MappedInput mapped(fd, regular && !from_stdin ? static_cast<size_t>(st.st_size) : 0);
-    InputProbe probe = options.format == "mp2" ? InputProbe{} : probe_input(mapped.bytes(), fd);
-    if (options.format != "mp2" &&
+    const bool audio_only = options.format == "mp2" || options.format == "dabplus";
+    InputProbe probe = audio_only ? InputProbe{} : probe_input(mapped.bytes(), fd);
+    if (!audio_only &&
         (options.format == "eti" || probe.eti || !options.services.empty() || options.list_services)) {
         const EnsembleCliOptions ensemble{input_name,
                                           options.list_services,
@@ -279,26 +281,36 @@ int run_decode(const DecodeOptions &options) {
     LineOutput out(live);
     Progress progress(regular && ::isatty(STDERR_FILENO) == 1, regular ? static_cast<uint64_t>(st.st_size) : 0);
     DecodeSession session(options, folder, out, progress);
-    Mp2Framer framer = !mapped.bytes().empty() ? Mp2Framer(mapped.bytes()) : Mp2Framer(probe.reader(fd));
+    const InputFormat format = options.format == "mp2"       ? InputFormat::Mp2
+                               : options.format == "dabplus" ? InputFormat::DabPlus
+                                                             : InputFormat::Auto;
+    std::unique_ptr<AudioUnitReader> framer = !mapped.bytes().empty()
+                                                  ? std::make_unique<AudioUnitReader>(format, mapped.bytes())
+                                                  : std::make_unique<AudioUnitReader>(format, probe.reader(fd));
 
     g_session = &session;
     bool library_started = false;
     uint64_t refused = 0;
-    uint64_t time_ms = 0;
-    FramerStatus status;
-    while ((status = framer.next()) == FramerStatus::Frame) {
+    AudioUnit unit;
+    UnitStatus status;
+    while ((status = framer->next(unit)) == UnitStatus::Unit) {
         if (!library_started) {
             audio_pad_init(on_library_event);
             mot_decoder_init(on_library_event);
             library_started = true;
         }
-        session.at_frame(framer.frames() - 1, time_ms);
-        audio_gethering_pad(framer.frame().data());
-        if (audio_property.frame_length == 0 || audio_property.fpad_type != 0) ++refused;
-        time_ms += frame_duration_ms(framer.header().khz);
+        session.at_frame(unit.index, unit.time_ms);
+        if (unit.dabplus) {
+            // An AU whose PAD element runs past it is refused; one without
+            // PAD is not.
+            if (korvane_feed_aac_access_unit(unit.bytes.data(), unit.bytes.size()) < 0) ++refused;
+        } else {
+            audio_gethering_pad(unit.bytes.data());
+            if (audio_property.frame_length == 0 || audio_property.fpad_type != 0) ++refused;
+        }
         if (session.stopped()) break;
-        if ((framer.frames() & 63) == 0)
-            progress.update(framer.bytes_consumed(), framer.frames(), session.labels(), session.slides());
+        if ((framer->units() & 63) == 0)
+            progress.update(framer->bytes_consumed(), framer->units(), session.labels(), session.slides());
     }
     progress.erase();
     if (library_started) {
@@ -306,20 +318,29 @@ int run_decode(const DecodeOptions &options) {
         mot_decoder_exit();
     }
     g_session = nullptr;
-    const int read_errno = framer.read_errno();
+    const int read_errno = framer->read_errno();
     if (!from_stdin) ::close(fd);
 
     if (out.closed()) return kExitOk;
-    if (status == FramerStatus::NotMp2 && framer.frames() == 0) {
-        print_error(input_name +
-                    ": not an MPEG Audio Layer II stream, nor ETI(NI) in the raw, streamed or framed form");
+    if (status == UnitStatus::NotRecognised && framer->units() == 0) {
+        print_error(input_name + (format == InputFormat::Mp2       ? ": not an MPEG Audio Layer II stream"
+                                  : format == InputFormat::DabPlus ? ": not a DAB+ stream"
+                                                                   : ": not an MPEG Audio Layer II or DAB+ stream, "
+                                                                     "nor ETI(NI) in the raw, streamed or framed form"));
         return kExitNotMp2;
     }
 
     DecodeSummary summary;
-    summary.frames = framer.frames();
+    summary.frames = framer->units();
     summary.refused = refused;
-    summary.skipped_bytes = framer.skipped_bytes();
+    summary.skipped_bytes = framer->skipped_bytes();
+    if (const DabPlusReader *dabplus = framer->dabplus_reader()) {
+        summary.codec = "dab+";
+        summary.superframes = dabplus->superframes();
+        summary.au_crc_errors = dabplus->au_crc_errors();
+        summary.rs_corrected_bytes = dabplus->rs_corrected_bytes();
+        summary.rs_uncorrectable = dabplus->rs_uncorrectable();
+    }
     summary.labels = session.labels();
     summary.slides = session.slides();
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -341,7 +362,7 @@ int run_decode(const DecodeOptions &options) {
         print_error(std::string("cannot write to standard output: ") + std::strerror(out.failed()));
         return kExitOutput;
     }
-    if (status == FramerStatus::ReadError) {
+    if (status == UnitStatus::ReadError) {
         print_error("cannot read " + input_name + ": " + std::strerror(read_errno));
         return kExitInput;
     }
@@ -352,21 +373,25 @@ int run_decode(const DecodeOptions &options) {
 
 CommandRunner add_decode_command(CLI::App &app) {
     auto options = std::make_shared<DecodeOptions>();
-    CLI::App *cmd = app.add_subcommand("decode", "Decode labels and slides from an MP2 stream or every service of an ETI ensemble");
-    cmd->add_option("FILE", options->input, "MPEG Audio Layer II stream, or - for standard input")->required();
+    CLI::App *cmd = app.add_subcommand(
+        "decode", "Decode labels and slides from an MP2 or DAB+ stream, or every service of an ETI ensemble");
+    cmd->add_option("FILE", options->input, "MPEG Audio Layer II or DAB+ stream or ETI, or - for standard input")
+        ->required();
+    cmd->add_option("--format", options->format,
+                    "Input format: mp2 (Layer II frames), dabplus (DAB+ superframes), eti (ETI(NI) in any file "
+                    "form) or auto (whichever the stream begins with)")
+        ->check(CLI::IsMember({"auto", "mp2", "dabplus", "eti"}))
+        ->default_val("auto");
     CLI::Option *output =
         cmd->add_option("-o,--output", options->output, "Write the slides to this folder (created if missing)");
     cmd->add_flag("--names", options->names, "Name slide files after their ContentName, made safe")->needs(output);
     cmd->add_flag("--force", options->force, "Replace existing slide files instead of adding a counter")
         ->needs(output);
     cmd->add_flag("--json", options->json, "Print JSON Lines: one object per label and slide, then a summary");
-    cmd->add_option("--format", options->format, "Input format: auto (detected), mp2, or eti (any ETI(NI) file form)")
-        ->check(CLI::IsMember({"auto", "mp2", "eti"}))
-        ->default_val("auto");
     cmd->add_option("--service", options->services, "ETI: decode only this service, by SId or label (repeatable)");
     cmd->add_flag("--list-services", options->list_services, "ETI: list the ensemble and its services, then end");
-    cmd->footer("Exit codes: 0 done, 1 input missing or unreadable, 2 bad option, 3 neither an MPEG Audio Layer II "
-                "stream nor ETI, 4 output folder, slide file or standard output not writable.");
+    cmd->footer("Exit codes: 0 done, 1 input missing or unreadable, 2 bad option, 3 not an MPEG Audio Layer II "
+                "or DAB+ stream nor ETI, 4 output folder, slide file or standard output not writable.");
     return [options] { return run_decode(*options); };
 }
 

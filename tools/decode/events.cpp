@@ -60,6 +60,11 @@ std::string summary_json(const DecodeSummary &summary) {
     j["labels"] = summary.labels;
     j["slides"] = summary.slides;
     j["seconds"] = std::round(summary.seconds * 1000.0) / 1000.0;
+    j["codec"] = summary.codec;
+    j["superframes"] = summary.superframes;
+    j["au_crc_errors"] = summary.au_crc_errors;
+    j["rs_corrected_bytes"] = summary.rs_corrected_bytes;
+    j["rs_uncorrectable"] = summary.rs_uncorrectable;
     return dump(j);
 }
 
@@ -81,7 +86,18 @@ std::string slide_line(const SlideEvent &slide) {
 }
 
 std::string summary_line(const DecodeSummary &summary) {
-    char text[256];
+    char text[512];
+    if (summary.codec != "mp2") {
+        std::snprintf(text, sizeof text,
+                      "DAB+: %" PRIu64 " superframes, %" PRIu64 " AUs (%" PRIu64 " refused, %" PRIu64
+                      " failed their CRC), Reed-Solomon corrected %" PRIu64 " bytes, %" PRIu64
+                      " codewords beyond repair, %" PRIu64 " bytes skipped, %" PRIu64 " labels, %" PRIu64
+                      " slides, %.2f s",
+                      summary.superframes, summary.frames, summary.refused, summary.au_crc_errors,
+                      summary.rs_corrected_bytes, summary.rs_uncorrectable, summary.skipped_bytes, summary.labels,
+                      summary.slides, summary.seconds);
+        return text;
+    }
     std::snprintf(text, sizeof text,
                   "%" PRIu64 " frames (%" PRIu64 " refused), %" PRIu64 " bytes skipped, %" PRIu64 " labels, %" PRIu64
                   " slides, %.2f s",

@@ -31,12 +31,20 @@ struct SlideEvent {
 };
 
 struct DecodeSummary {
-    uint64_t frames = 0;         // handed to the library
+    uint64_t frames = 0;         // handed to the library (DAB+: AUs)
     uint64_t refused = 0;        // of them, frames whose PAD the library did not read
     uint64_t skipped_bytes = 0;  // input bytes in no frame handed on
     uint64_t labels = 0;
     uint64_t slides = 0;
     double seconds = 0;          // wall time
+    std::string codec = "mp2";  // "mp2" or "dab+"
+    // DAB+ only (0 for Layer II): superframes taken, AUs that failed their
+    // CRC after correction, bytes the Reed-Solomon code corrected and
+    // codewords it could not.
+    uint64_t superframes = 0;
+    uint64_t au_crc_errors = 0;
+    uint64_t rs_corrected_bytes = 0;
+    uint64_t rs_uncorrectable = 0;
 };
 
 // {"event":"label","frame":..,"time":..,"charset":..,"length":..,"hex":..,"text":..}
@@ -45,7 +53,8 @@ std::string label_json(const LabelEvent &label);
 // {"event":"slide","frame":..,"time":..,"transport_id":..,"content_name":..,"size":..,
 //  "sha256":..,"width":..,"height":..,"file":..}; unknown values are null.
 std::string slide_json(const SlideEvent &slide);
-// {"event":"summary","frames":..,"refused":..,"skipped_bytes":..,"labels":..,"slides":..,"seconds":..}
+// {"event":"summary","frames":..,"refused":..,"skipped_bytes":..,"labels":..,"slides":..,"seconds":..,
+//  "codec":..,"superframes":..,"au_crc_errors":..,"rs_corrected_bytes":..,"rs_uncorrectable":..}
 std::string summary_json(const DecodeSummary &summary);
 
 // "00:00:06.000  Hello"; a label in a character set without a conversion

@@ -23,7 +23,7 @@ class Schedule {
 public:
     Schedule(const BuildStreamPlan &plan, BuildStreamStats &stats)
         : plan_(plan), stats_(stats), cycle_(plan.duration_s.has_value()) {
-        const int ms = mp2_frame_ms(plan.format);
+        const int ms = build_stream_unit_ms(plan);
         hold_frames_ = to_frames(plan.label_hold_s, ms);
         repeat_frames_ = to_frames(plan.label_repeat_s, ms);
         interval_frames_ = to_frames(plan.slide_interval_s, ms);
@@ -140,10 +140,23 @@ private:
 
 }  // namespace
 
+int build_stream_unit_ms(const BuildStreamPlan &plan) {
+    return plan.codec == BuildStreamCodec::DabPlus ? kDabPlusAuMs : mp2_frame_ms(plan.format);
+}
+
 std::string build_stream_problem(const BuildStreamPlan &plan) {
-    std::string problem = mp2_format_problem(plan.format);
+    std::string problem;
+    size_t room = 0;
+    if (plan.codec == BuildStreamCodec::DabPlus) {
+        // An AU carries its X-PAD whole: as much room as the largest field.
+        const size_t xpad = plan.xpad_kind == XpadKind::Short ? 4 : plan.xpad_size;
+        problem = dabplus_format_problem(plan.dabplus, xpad + 2);
+        room = kXpadMaxVariable;
+    } else {
+        problem = mp2_format_problem(plan.format);
+        room = mp2_xpad_capacity(plan.format);
+    }
     if (!problem.empty()) return problem;
-    const size_t room = mp2_xpad_capacity(plan.format);
     if (plan.xpad_kind == XpadKind::Short) {
         if (room < 4) return "the frame has no room for short X-PAD";
         return {};
@@ -163,20 +176,30 @@ bool build_stream(const BuildStreamPlan &plan, const std::function<bool(const st
     stats = BuildStreamStats{};
     Schedule schedule(plan, stats);
     XpadPacker packer(plan.xpad_kind, plan.xpad_size, [&schedule] { return schedule.next(); });
+    const bool dabplus = plan.codec == BuildStreamCodec::DabPlus;
+    std::optional<DabPlusSuperframeWriter> superframes;
+    if (dabplus) superframes.emplace(plan.dabplus);
+    // DAB+ AUs go out in whole superframes.
+    const size_t unit = dabplus ? kDabPlusAusPerSuperframe : 1;
     // Without a duration the stream ends once everything went out; ten hours
     // is far beyond any plan and only guards against a schedule that stalls.
-    const size_t limit = to_frames(plan.duration_s ? *plan.duration_s : 36000.0, mp2_frame_ms(plan.format));
+    size_t limit = to_frames(plan.duration_s ? *plan.duration_s : 36000.0, build_stream_unit_ms(plan));
+    limit = (limit + unit - 1) / unit * unit;
     std::vector<uint8_t> chunk;
     constexpr size_t kFramesPerChunk = 256;
     for (size_t t = 0; t < limit; ++t) {
         schedule.set_frame(t);
-        if (!plan.duration_s && t > 0 && schedule.all_sent_once()) {
+        if (!plan.duration_s && t > 0 && t % unit == 0 && schedule.all_sent_once()) {
             // Finish the label transmission under way, then stop.
             schedule.close();
             if (schedule.idle() && !packer.busy()) break;
         }
         const FramePad pad = packer.next_frame();
-        mp2_write_frame(plan.format, pad.xpad, mp2_fpad_byte0(pad.xpad_indicator), mp2_fpad_byte1(pad.ci_flag), chunk);
+        if (dabplus)
+            superframes->add_au(pad, chunk);
+        else
+            mp2_write_frame(plan.format, pad.xpad, mp2_fpad_byte0(pad.xpad_indicator), mp2_fpad_byte1(pad.ci_flag),
+                            chunk);
         ++stats.frames;
         if (stats.frames % kFramesPerChunk == 0) {
             if (!sink(chunk)) return false;

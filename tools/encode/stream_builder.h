@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/encode/dabplus_writer.h"
 #include "tools/encode/mp2_writer.h"
 #include "tools/encode/xpad_packer.h"
 
@@ -18,8 +19,12 @@ struct BuildStreamSlide {
     std::vector<uint8_t> body; // the JPEG file
 };
 
+enum class BuildStreamCodec { Mp2, DabPlus };
+
 struct BuildStreamPlan {
-    Mp2Format format;
+    BuildStreamCodec codec = BuildStreamCodec::Mp2;
+    Mp2Format format;       // Layer II frames
+    DabPlusFormat dabplus;  // DAB+ superframes
     XpadKind xpad_kind = XpadKind::Variable;
     size_t xpad_size = 32;  // variable X-PAD: bytes per frame, CI list included
     uint8_t charset = 15;
@@ -35,13 +40,16 @@ struct BuildStreamPlan {
 };
 
 struct BuildStreamStats {
-    size_t frames = 0;
+    size_t frames = 0;  // Layer II frames, or DAB+ AUs
     size_t label_changes = 0;
     size_t label_transmissions = 0;
     size_t slides_started = 0;
     size_t data_groups = 0;
     bool finished = false;  // everything planned went out
 };
+
+// Duration of one frame or AU in ms.
+int build_stream_unit_ms(const BuildStreamPlan &plan);
 
 // Why the plan cannot be built (bad combination of rate, bit rate, mode and
 // X-PAD size), or an empty string.

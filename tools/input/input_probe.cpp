@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "tools/input/dabplus_probe.h"
 #include "tools/input/eti_reader.h"
 #include "tools/input/mp2_framer.h"
 
@@ -67,7 +68,7 @@ InputProbe probe_input(ByteSpan mapped, int fd) {
             probe.eti = true;
             break;
         }
-        if (!may_begin_eti(start) && has_mp2_pair(start)) break;
+        if (!may_begin_eti(start) && (has_mp2_pair(start) || dabplus_superframe_at(start, 0))) break;
     }
     probe.prefix.resize(have);
     if (!probe.eti) probe.eti = EtiReader::looks_like_eti(ByteSpan(probe.prefix));

@@ -1,5 +1,5 @@
 // Which kind of input `korvane decode` was given: ETI(NI) (any of its file
-// forms) or an MPEG Audio Layer II stream. A file is looked at in place; a
+// forms) or not (an MPEG Audio Layer II or DAB+ stream, told apart later). A file is looked at in place; a
 // pipe is read until its first bytes tell (at most 64 KiB), and those bytes
 // are handed on first by reader(), so nothing is lost.
 #pragma once

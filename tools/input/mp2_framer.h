@@ -31,10 +31,10 @@ struct Mp2Header {
 bool mp2_parse_header(ByteSpan bytes, Mp2Header &out);
 
 enum class FramerStatus {
-    Frame,      // frame() holds a whole frame
-    End,        // the input has ended
-    NotMp2,     // no frame begins in the first kFirstFrameWindow bytes
-    ReadError   // reading failed; read_errno() tells why
+    Frame,     // frame() holds a whole frame
+    End,       // the input has ended
+    NotMp2,    // no frame begins in the first kFirstFrameWindow bytes
+    ReadError  // reading failed; read_errno() tells why
 };
 
 class Mp2Framer {
@@ -123,7 +123,7 @@ private:
     // read into it are ever looked at.
     std::unique_ptr<uint8_t[]> buffer_;
     size_t buffer_size_ = 0;
-    const uint8_t *base_ = nullptr; // buffer_ or the whole input
+    const uint8_t *base_ = nullptr;  // buffer_ or the whole input
     size_t pos_ = 0;
     size_t end_ = 0;
     bool input_ended_ = false;
