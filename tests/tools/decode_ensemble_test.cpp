@@ -469,7 +469,7 @@ TEST_F(DecodeEnsemble, DamageIsCountedAndBadInputsFailInOneLine) {
     const std::string text = write("text.txt", Bytes(70000, 'x'));
     std::vector<Row> rows = {
         {{"decode", text},
-         "not an MPEG Audio Layer II stream, nor ETI(NI) in the raw, streamed or framed form"},
+         "not an MPEG Audio Layer II or DAB+ stream, nor ETI(NI) in the raw, streamed or framed form"},
         {{"decode", "--list-services", text}, "not ETI(NI) in the raw, streamed or framed form"},
         {{"decode", "--service", "0x4b01", text}, "not ETI(NI)"},
     };
