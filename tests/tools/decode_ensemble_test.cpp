@@ -6,11 +6,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
@@ -388,6 +390,7 @@ TEST_F(DecodeEnsemble, LivePipeRunsAnHourInBoundedMemoryAndStopsCleanly) {
     ::close(out[1]);
     ::close(err[1]);
     std::string got_out, got_err;
+    std::mutex mutex;
     std::thread reader([&] {
         pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
         char buf[65536];
@@ -400,6 +403,7 @@ TEST_F(DecodeEnsemble, LivePipeRunsAnHourInBoundedMemoryAndStopsCleanly) {
                     fds[i].fd = -1;
                     --open;
                 } else {
+                    std::lock_guard<std::mutex> lock(mutex);
                     (i == 0 ? got_out : got_err).append(buf, size_t(n));
                 }
             }
@@ -417,8 +421,16 @@ TEST_F(DecodeEnsemble, LivePipeRunsAnHourInBoundedMemoryAndStopsCleanly) {
     // The pipe stays open, as a receiver's does: what was written is decoded
     // and its events are out before the signal comes.
     const long rss = peak_rss_kib(pid);
-    for (int wait = 0; wait < 600 && std::count(got_out.begin(), got_out.end(), '\n') < kPasses * 20; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Until the pipe is empty and the output has stopped growing (at most 30 s).
+    size_t last_size = 0;
+    for (int wait = 0, quiet = 0; wait < 300 && quiet < 3; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        int unread = 0;
+        ::ioctl(in[1], FIONREAD, &unread);
+        std::lock_guard<std::mutex> lock(mutex);
+        quiet = unread == 0 && got_out.size() == last_size ? quiet + 1 : 0;
+        last_size = got_out.size();
+    }
     ::kill(pid, SIGTERM);
     int status = 0;
     ::waitpid(pid, &status, 0);
