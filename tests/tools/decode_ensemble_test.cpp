@@ -158,12 +158,6 @@ TEST_F(DecodeEnsemble, ReferenceRecordingGivesEveryServiceItsManifest) {
         EXPECT_EQ((*summary)["service"]["label"], want["label"]);
         EXPECT_EQ((*summary)["service"]["subchannel"], want["subchannel_id"]);
         EXPECT_EQ((*summary)["service"]["codec"], want["type"]);
-        if (want["type"] == "DAB+" && !(*summary)["note"].is_null()) {
-            // DAB+ sub-channels are listed, and the summary says why they are not decoded.
-            EXPECT_NE((*summary)["note"].get<std::string>().find("DAB+"), std::string::npos);
-            EXPECT_TRUE(events(lines, "label", sid).empty());
-            continue;
-        }
         ++decoded;
         EXPECT_TRUE((*summary)["note"].is_null()) << (*summary)["note"];
         expect_labels(events(lines, "label", sid), want);
@@ -181,7 +175,7 @@ TEST_F(DecodeEnsemble, ReferenceRecordingGivesEveryServiceItsManifest) {
             EXPECT_EQ(tool::sha256_hex(tool::ByteSpan(read_file(file))), s["sha256"]);
         }
     }
-    EXPECT_GE(decoded, 2u) << "both Layer II services";
+    EXPECT_EQ(decoded, 4u) << "two Layer II and two DAB+ services";
     EXPECT_EQ(lines.back()["labels"], events(lines, "label").size());
 }
 

@@ -31,6 +31,7 @@ struct EnsembleSession::Run final : ServiceDecoderSink {
     int app_type = 12;
     std::unique_ptr<ServiceDecoder> decoder;
     Mp2Subchannel framer;
+    DabPlusSubchannel dabplus;
     SlideFolder folder;
     bool folder_tried = false;
 
@@ -61,15 +62,15 @@ bool EnsembleSession::wanted(const Service &s) const {
 void EnsembleSession::start(Run &run, const Service &s, const ServiceComponent &c, bool fresh) {
     run.decoder.reset();
     run.framer.reset();
+    run.dabplus.reset();
     run.ascty = c.ascty;
     run.app_type = s.slideshow_app_type >= 0 ? s.slideshow_app_type : 12;
     run.totals.tag.subchannel = c.subchannel;
     run.totals.tag.codec = codec_name(c.ascty);
     run.totals.note.clear();
     if (options_.fic_only) return;
-    if (c.ascty != 0) {
-        run.totals.note =
-            c.ascty == 63 ? "DAB+ is not decoded by this build" : "not an audio codec the tool reads";
+    if (c.ascty != 0 && c.ascty != 63) {
+        run.totals.note = "audio service component type " + std::to_string(c.ascty) + " is not read";
         return;
     }
     if (!ServiceDecoder::supports_app_type(run.app_type)) {
@@ -130,6 +131,15 @@ void EnsembleSession::feed(Run &run, const EtiFrame &frame, uint64_t index) {
     const EtiStream *st = frame.stream(run.totals.tag.subchannel);
     if (st == nullptr) return;
     frame_ = index;
+    if (run.ascty == 63) {
+        // DAB+: the AUs of a superframe when its fifth slice has come.
+        run.dabplus.push(st->data, [&](ByteSpan au) {
+            if (!error_.empty()) return;
+            if (!run.decoder->feed_access_unit(au)) ++run.totals.refused;
+            ++run.totals.frames;
+        });
+        return;
+    }
     run.framer.push(st->data);
     for (ByteSpan f = run.framer.next(); !f.empty(); f = run.framer.next()) {
         run.decoder->feed_frame(f);

@@ -2,7 +2,7 @@
 // per audio service (created when FIG 0/2 first names its primary audio
 // component, reset when the service moves to another sub-channel or codec,
 // freed when the FIC has not named it for 60 s), each fed the Layer II
-// frames of its sub-channel. A decoder starts once FIG 1/1 has named its
+// frames or the DAB+ access units of its sub-channel. A decoder starts once FIG 1/1 has named its
 // service as well (or after 2 s), and is first handed the frames of the
 // last 3 s, so that it decodes from the first frame. Every label and slide
 // is reported with the service it belongs to.
@@ -21,6 +21,7 @@
 #include "tools/decode/service_decoder.h"
 #include "tools/decode/slide_folder.h"
 #include "tools/ensemble/fic_parser.h"
+#include "tools/input/dabplus_subchannel.h"
 #include "tools/input/eti_frame.h"
 #include "tools/input/mp2_subchannel.h"
 
@@ -42,7 +43,7 @@ constexpr uint64_t kEtiFrameMs = 24;
 
 struct ServiceTotals {
     ServiceTag tag;
-    uint64_t frames = 0;   // Layer II frames handed to its decoder
+    uint64_t frames = 0;   // Layer II frames or DAB+ access units handed to its decoder
     uint64_t refused = 0;  // of them, frames whose PAD the library did not read
     uint64_t labels = 0;
     uint64_t slides = 0;

@@ -26,6 +26,9 @@ public:
     void feed_frame(ByteSpan frame) override {
         korvane_decoder_feed_frame(decoder_, frame.data(), frame.size());
     }
+    bool feed_access_unit(ByteSpan au) override {
+        return korvane_decoder_feed_aac_access_unit(decoder_, au.data(), au.size()) >= 0;
+    }
     bool refused_last() const override {
         const audio_property_t *p = korvane_decoder_property(decoder_);
         return p == nullptr || p->frame_length == 0 || p->fpad_type != 0;

@@ -41,6 +41,9 @@ public:
     virtual ~ServiceDecoder() = default;
     // One whole Layer II frame of the service's sub-channel.
     virtual void feed_frame(ByteSpan frame) = 0;
+    // One DAB+ access unit that passed its CRC (raw_data_block, no CRC);
+    // false when its PAD element runs past it.
+    virtual bool feed_access_unit(ByteSpan au) = 0;
     // Whether the library read no PAD of the frame fed last.
     virtual bool refused_last() const = 0;
 };
