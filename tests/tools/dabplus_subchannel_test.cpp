@@ -1,6 +1,6 @@
 // DAB+ access units out of a sub-channel: the reference stream in frame
-// slices gives every AU of every superframe; joined five slices late, or
-// after a damaged run, the superframes are found again within five frames.
+// slices gives every AU of every superframe; joined late, the superframes
+// are found within five frames; a slice of zeros costs only the AU it hits.
 #include "tools/input/dabplus_subchannel.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@ struct Case {
     size_t skip_slices;    // slices left out at the start
     size_t damage_at;      // a run of 0x00 over this slice, 0: none
     uint64_t superframes;  // of the first 100 whole ones
+    size_t aus;            // three per superframe at 48 kbit/s HE-AAC v2, but those failing their CRC
 };
 
 class DabPlusSubchannelCases : public ::testing::TestWithParam<Case> {};
@@ -36,13 +37,14 @@ TEST_P(DabPlusSubchannelCases, SuperframesAreFound) {
             ++aus;
         });
     EXPECT_EQ(sub.superframes(), c.superframes);
-    EXPECT_EQ(aus, 3 * c.superframes) << "three AUs per superframe at 48 kbit/s HE-AAC v2";
+    EXPECT_EQ(aus, c.aus);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DabPlusSubchannelCases,
-                         ::testing::Values(Case{"aligned", 0, 0, 100}, Case{"joined_late", 2, 0, 99},
-                                           Case{"five_late", 5, 0, 99},
-                                           Case{"damaged_superframe", 0, 52, 99}),
+                         ::testing::Values(Case{"aligned", 0, 0, 100, 300},
+                                           Case{"joined_late", 2, 0, 99, 297},
+                                           Case{"five_late", 5, 0, 99, 297},
+                                           Case{"damaged_superframe", 0, 52, 100, 299}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DabPlusSubchannel, SlicesOfNoDabPlusSizeAreDropped) {

@@ -257,6 +257,59 @@ TEST_F(DecodeEnsemble, EveryFormAndAPipeGiveTheSameEvents) {
     }
 }
 
+// A service that appears in a reconfiguration (frame 300) is decoded from
+// its first frame on: its labels and slides come 300 frames after those of
+// the reference recording, where it starts at frame 0.
+TEST_F(DecodeEnsemble, LateServiceIsDecodedFromItsFirstFrame) {
+    const auto echo = shared_file("streams/stereo80-sls.mp2");
+    const auto foxtrot = shared_file("streams/mono160-dlplus.mp2");
+    if (!echo || !foxtrot) GTEST_SKIP() << "reference Layer II streams absent";
+    tool::EnsemblePlan plan;
+    plan.eid = 0x4FE2;
+    plan.label.bytes.fill(' ');
+    plan.frames = 1500;
+    auto plan_of = [](uint16_t sid, const std::string &label, int kbps, int subch, const std::string &path) {
+        tool::EnsembleServicePlan s;
+        s.sid = sid;
+        s.label.bytes.fill(' ');
+        std::copy(label.begin(), label.end(), s.label.bytes.begin());
+        s.label.short_mask = 0xF000;
+        s.kbps = kbps;
+        s.subchannel_id = uint8_t(subch);
+        s.stream = std::make_shared<Bytes>(read_file(path));
+        return s;
+    };
+    tool::EnsemblePhase first, second;
+    first.services.push_back(plan_of(0x4B01, "Echo Radio", 80, 1, *echo));
+    second = first;
+    second.from_frame = 300;
+    second.services.push_back(plan_of(0x4B02, "Foxtrot FM", 160, 2, *foxtrot));
+    plan.phases = {first, second};
+    Bytes eti;
+    tool::EnsembleStats stats;
+    ASSERT_TRUE(tool::build_ensemble(
+        plan,
+        [&](const Bytes &b) {
+            eti.insert(eti.end(), b.begin(), b.end());
+            return true;
+        },
+        stats));
+    const ToolResult r = run_tool({"decode", "--json", write("late.eti", eti)});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto labels = events(json_lines(r.out), "label", "0x4b02");
+    const Json &want = service("0x4b02")["expected_labels"];
+    ASSERT_GE(labels.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(labels[i]["hex"], want[i]["hex"]);
+        EXPECT_EQ(labels[i]["frame"], want[i]["first_complete_in_eti_frame"].get<int>() + 300)
+            << "label " << i;
+    }
+    const auto slides = events(json_lines(r.out), "slide", "0x4b02");
+    ASSERT_FALSE(slides.empty());
+    EXPECT_EQ(slides[0]["frame"],
+              service("0x4b02")["expected_slides"][0]["complete_in_eti_frame"].get<int>() + 300);
+}
+
 TEST_F(DecodeEnsemble, HostileServiceLabelsReachNoTerminal) {
     const auto mp2 = shared_file("streams/stereo80-sls.mp2");
     if (!mp2) GTEST_SKIP() << "reference file streams/stereo80-sls.mp2 absent";

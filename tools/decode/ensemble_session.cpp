@@ -103,16 +103,26 @@ void EnsembleSession::reconcile(uint64_t index) {
         if (gone_.size() > kMaxServices) gone_.erase(gone_.begin());  // bounded on a pipe that runs for days
         it = runs_.erase(it);
     }
+    for (auto it = waiting_.begin(); it != waiting_.end();)
+        it = e.services.count(it->first) ? std::next(it) : waiting_.erase(it);
+    bool pending = false;
     for (const auto &entry : e.services) {
         const Service &s = entry.second;
         const ServiceComponent *c = s.primary_audio();
-        if (c == nullptr || !wanted(s)) continue;
+        if (c == nullptr) continue;
+        if (!s.label.present && runs_.count(s.sid) == 0) {
+            // Not yet: its label is still to come (for at most 2 s), and
+            // with it whether --service names it.
+            const uint64_t since = waiting_.emplace(s.sid, index).first->second;
+            if (index - since < kNamingFrames) {
+                pending = true;
+                continue;
+            }
+        }
+        if (!wanted(s)) continue;
         auto &slot = runs_[s.sid];
         const bool fresh = !slot;
-        if (fresh && !s.label.present && index < kNamingFrames) {
-            runs_.erase(s.sid);  // not yet: its label is still to come
-            continue;
-        }
+        if (fresh) waiting_.erase(s.sid);
         if (fresh) {
             slot = std::make_unique<Run>(*this);
             slot->totals.tag.sid = s.sid;
@@ -125,6 +135,10 @@ void EnsembleSession::reconcile(uint64_t index) {
             run.app_type != app_type)
             start(run, s, *c, fresh);
     }
+    // Frames are kept only while a decoder may still start from them; once
+    // none waits, what was kept is stale.
+    if (pending_ && !pending) history_.clear();
+    pending_ = pending;
 }
 
 void EnsembleSession::feed(Run &run, const EtiFrame &frame, uint64_t index) {
@@ -152,10 +166,10 @@ void EnsembleSession::feed(Run &run, const EtiFrame &frame, uint64_t index) {
 void EnsembleSession::on_frame(const EtiFrame &frame, uint64_t index) {
     frame_ = index;
     fic_.feed(frame.fic, index);
-    if (index < kNamingFrames || index % kReconcileFrames == 0) reconcile(index);
+    if (index < kNamingFrames || pending_ || index % kReconcileFrames == 0) reconcile(index);
     for (auto &entry : runs_)
         if (entry.second->decoder && error_.empty()) feed(*entry.second, frame, index);
-    history_.keep(frame, index);
+    if (pending_) history_.keep(frame, index);
 }
 
 size_t EnsembleSession::label_width() const {

@@ -20,6 +20,8 @@ public:
     FrameHistory();
     // Keeps a copy of frame (index counting from 0).
     void keep(const EtiFrame &frame, uint64_t index);
+    // Forgets every frame kept.
+    void clear() { count_ = 0; }
     // Each kept frame from the oldest on, with its index, parsed again.
     void replay(const std::function<void(const EtiFrame &, uint64_t)> &each) const;
 

@@ -19,7 +19,7 @@ void DabPlusSubchannel::push(ByteSpan slice, const AuSink &sink) {
     }
     held_.insert(held_.end(), slice.data(), slice.data() + slice.size());
     if (held_.size() < superframe) return;
-    DabPlusReader reader{ByteSpan(held_)};
+    DabPlusReader reader(ByteSpan(held_), slice.size() / 24);
     bool taken = false;
     const DabPlusStatus status = reader.next([&](const DabPlusAu &au) { sink(au.data); });
     if (status == DabPlusStatus::Superframe && reader.skipped_bytes() == 0 &&

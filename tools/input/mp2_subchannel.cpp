@@ -5,6 +5,20 @@
 namespace korvane::tool {
 
 void Mp2Subchannel::push(ByteSpan slice) {
+    if (!direct_.empty()) {
+        hold(direct_);
+        direct_ = ByteSpan();
+    }
+    if (held_.size() == pos_) {
+        held_.clear();
+        pos_ = 0;
+        direct_ = slice;
+        return;
+    }
+    hold(slice);
+}
+
+void Mp2Subchannel::hold(ByteSpan slice) {
     // What was delivered goes; more than kHold bytes without a frame in
     // them are no Layer II and are dropped.
     if (pos_ > 0) {
@@ -27,12 +41,24 @@ void Mp2Subchannel::drop(size_t n) {
 }
 
 void Mp2Subchannel::reset() {
+    direct_ = ByteSpan();
     held_.clear();
     pos_ = 0;
     locked_ = false;
 }
 
 ByteSpan Mp2Subchannel::next() {
+    if (!direct_.empty()) {
+        Mp2Header h;
+        if (locked_ && mp2_parse_header(direct_, h) && h.length == direct_.size()) {
+            const ByteSpan frame = direct_;
+            direct_ = ByteSpan();
+            ++frames_;
+            return frame;
+        }
+        hold(direct_);
+        direct_ = ByteSpan();
+    }
     for (;;) {
         const ByteSpan rest = ByteSpan(held_).sub(pos_);
         if (rest.size() < 3) return ByteSpan();

@@ -19,7 +19,8 @@ class Mp2Subchannel {
 public:
     Mp2Subchannel() { held_.reserve(kHold); }
 
-    // Appends the sub-channel bytes of one ETI frame.
+    // Appends the sub-channel bytes of one ETI frame (viewed, not copied,
+    // until the next push() or next() needs them held).
     void push(ByteSpan slice);
     // The next whole frame, or an empty span when more bytes are needed;
     // valid until the next push() or next().
@@ -34,7 +35,11 @@ private:
     static constexpr size_t kHold = 4 * 1152;
 
     void drop(size_t n);
+    void hold(ByteSpan slice);
 
+    // A slice not copied yet: at 48 kHz in step, a slice is exactly one
+    // frame and is delivered where it lies.
+    ByteSpan direct_;
     std::vector<uint8_t> held_;
     size_t pos_ = 0;  // start of the bytes not yet delivered
     bool locked_ = false;
