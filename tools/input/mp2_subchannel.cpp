@@ -5,6 +5,7 @@
 namespace korvane::tool {
 
 void Mp2Subchannel::push(ByteSpan slice) {
+    if (slice.empty()) return;
     if (!direct_.empty()) {
         hold(direct_);
         direct_ = ByteSpan();
@@ -19,6 +20,7 @@ void Mp2Subchannel::push(ByteSpan slice) {
 }
 
 void Mp2Subchannel::hold(ByteSpan slice) {
+    if (slice.empty()) return;
     // What was delivered goes; more than kHold bytes without a frame in
     // them are no Layer II and are dropped.
     if (pos_ > 0) {
@@ -28,7 +30,7 @@ void Mp2Subchannel::hold(ByteSpan slice) {
     if (held_.size() + slice.size() > kHold) {
         const size_t excess = held_.size() + slice.size() - kHold;
         const size_t n = excess < held_.size() ? excess : held_.size();
-        held_.erase(held_.begin(), held_.begin() + static_cast<long>(n));
+        if (n > 0) held_.erase(held_.begin(), held_.begin() + static_cast<long>(n));
         skipped_ += n;
         locked_ = false;
     }
