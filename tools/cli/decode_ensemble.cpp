@@ -1,5 +1,6 @@
 #include "tools/cli/decode_ensemble.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,10 @@ namespace korvane::tool {
 namespace {
 
 enum : int { kExitOk = 0, kExitInput = 1, kExitNotEti = 3, kExitOutput = 4 };
+
+// A mapped recording's pages are given back every 8 MiB read, so that the
+// resident memory of an hour (1 GB of ETI) stays that of the decoders.
+constexpr size_t kReleaseBytes = size_t{8} << 20;
 
 // The stream time after which --list-services lists what it has (2 s).
 constexpr uint64_t kListAfterFrames = 84;
@@ -134,8 +139,17 @@ int run_ensemble_decode(const EnsembleCliOptions &options, int fd, ByteSpan mapp
     uint64_t index = 0;
     EtiStatus status = EtiStatus::End;
     bool listed = false;
+    size_t released = 0;
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     while (!stop_requested() && (status = reader.next()) == EtiStatus::Frame) {
         session.on_frame(reader.frame(), index++);
+        if (!mapped.empty() && reader.bytes_consumed() - released >= kReleaseBytes + page) {
+            // Up to the page before the frame read last: nothing still viewed lies there.
+            const size_t upto = (reader.bytes_consumed() - kEtiFrameBytes) / page * page;
+            auto *base = const_cast<uint8_t *>(mapped.data());
+            if (upto > released) ::madvise(base + released, upto - released, MADV_DONTNEED);
+            released = upto;
+        }
         if (options.list_services && (session.ensemble().complete() || index >= kListAfterFrames)) {
             list_ensemble(session.ensemble(), options.decode.json, out);
             listed = true;

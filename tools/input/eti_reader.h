@@ -62,6 +62,8 @@ public:
     EtiForm form() const { return form_; }
     const EtiCounts &counts() const { return counts_; }
     int read_errno() const { return errno_; }
+    // Input bytes passed over so far (frames and what lay between them).
+    uint64_t bytes_consumed() const { return consumed_; }
 
     // Whether bytes (the start of an input) begin with an ETI frame of any
     // form; used to tell ETI from other inputs.
