@@ -310,6 +310,56 @@ TEST_F(DecodeEnsemble, LateServiceIsDecodedFromItsFirstFrame) {
               service("0x4b02")["expected_slides"][0]["complete_in_eti_frame"].get<int>() + 300);
 }
 
+// A sub-channel that switches from Layer II to DAB+ in a reconfiguration:
+// the service's decoder starts again and reads the new codec.
+TEST_F(DecodeEnsemble, ServiceSwitchingFromLayerTwoToDabPlus) {
+    const auto echo = shared_file("streams/stereo80-sls.mp2");
+    const auto golf = shared_file("streams/dabp-public-48k.dabp");
+    if (!echo || !golf) GTEST_SKIP() << "reference sub-channel streams absent";
+    tool::EnsemblePlan plan;
+    plan.eid = 0x4FE2;
+    plan.label.bytes.fill(' ');
+    plan.frames = 1000;
+    tool::EnsembleServicePlan s;
+    s.sid = 0x4B01;
+    s.label.bytes.fill(' ');
+    s.label.bytes[0] = 'X';
+    s.kbps = 80;
+    s.subchannel_id = 1;
+    s.stream = std::make_shared<Bytes>(read_file(*echo));
+    tool::EnsemblePhase mp2{0, {s}};
+    s.dabplus = true;
+    s.kbps = 48;
+    s.stream = std::make_shared<Bytes>(read_file(*golf));
+    tool::EnsemblePhase dabplus{500, {s}};
+    plan.phases = {mp2, dabplus};
+    Bytes eti;
+    tool::EnsembleStats stats;
+    ASSERT_TRUE(tool::build_ensemble(
+        plan,
+        [&](const Bytes &b) {
+            eti.insert(eti.end(), b.begin(), b.end());
+            return true;
+        },
+        stats));
+    const ToolResult r = run_tool({"decode", "--json", write("switch.eti", eti)});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto labels = events(json_lines(r.out), "label", "0x4b01");
+    ASSERT_GE(labels.size(), 3u) << r.out << r.err;
+    EXPECT_EQ(labels.front()["text"], service("0x4b01")["expected_labels"][0]["text"]);
+    EXPECT_EQ(labels.front()["service"]["codec"], "DAB");
+    // The DAB+ input's first label, four frames after the switch, from a fresh decoder.
+    size_t first_dabplus = 0;
+    while (first_dabplus < labels.size() && labels[first_dabplus]["service"]["codec"] != "DAB+")
+        ++first_dabplus;
+    ASSERT_LT(first_dabplus, labels.size());
+    const Json &last = labels[first_dabplus];
+    for (size_t i = 0; i < first_dabplus; ++i) EXPECT_LT(labels[i]["frame"].get<int>(), 500);
+    EXPECT_EQ(last["text"], service("0x4b03")["expected_labels"][0]["text"]);
+    EXPECT_EQ(last["frame"],
+              500 + service("0x4b03")["expected_labels"][0]["first_complete_in_eti_frame"].get<int>());
+}
+
 TEST_F(DecodeEnsemble, HostileServiceLabelsReachNoTerminal) {
     const auto mp2 = shared_file("streams/stereo80-sls.mp2");
     if (!mp2) GTEST_SKIP() << "reference file streams/stereo80-sls.mp2 absent";

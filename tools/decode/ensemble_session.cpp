@@ -166,7 +166,13 @@ void EnsembleSession::feed(Run &run, const EtiFrame &frame, uint64_t index) {
 void EnsembleSession::on_frame(const EtiFrame &frame, uint64_t index) {
     frame_ = index;
     fic_.feed(frame.fic, index);
-    if (index < kNamingFrames || pending_ || index % kReconcileFrames == 0) reconcile(index);
+    // At once when the FIC changed the ensemble (a reconfiguration takes effect
+    // in the frame that signals it), else every 0.3 s for services gone.
+    if (index < kNamingFrames || pending_ || fic_.generation() != generation_ ||
+        index % kReconcileFrames == 0) {
+        generation_ = fic_.generation();
+        reconcile(index);
+    }
     for (auto &entry : runs_)
         if (entry.second->decoder && error_.empty()) feed(*entry.second, frame, index);
     if (pending_) history_.keep(frame, index);

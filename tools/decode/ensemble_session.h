@@ -90,6 +90,7 @@ private:
     std::map<uint16_t, std::unique_ptr<Run>> runs_;
     std::vector<ServiceTotals> gone_;
     FrameHistory history_;
+    uint64_t generation_ = 0;               // of the FIC when last compared
     bool pending_ = true;                   // a service the FIC names waits for its label: frames are kept
     std::map<uint16_t, uint64_t> waiting_;  // those services, by SId: the frame FIG 0/2 first named them
     JpegProbe jpeg_;

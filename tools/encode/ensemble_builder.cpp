@@ -87,7 +87,9 @@ bool build_ensemble(const EnsemblePlan &plan, const std::function<bool(const std
         out.insert(out.end(), header.begin(), header.end());
     }
     FicWriter fic;
-    std::map<uint16_t, size_t> position;  // per SId: the next input byte
+    // Per service and input: the next input byte (a service given a new
+    // input starts it from byte 0).
+    std::map<std::pair<uint16_t, const std::vector<uint8_t> *>, size_t> position;
     std::vector<FicSubchannelEntry> layout;
     std::vector<std::vector<uint8_t>> slices;
     std::vector<EtiOutStream> streams;
@@ -125,7 +127,7 @@ bool build_ensemble(const EnsemblePlan &plan, const std::function<bool(const std
             const std::vector<uint8_t> &in = *s.stream;
             std::vector<uint8_t> &slice = slices[i];
             slice.resize(bytes_per_frame(s.kbps));
-            size_t &pos = position[s.sid];
+            size_t &pos = position[{s.sid, s.stream.get()}];
             for (uint8_t &b : slice) {
                 if (pos >= in.size()) pos = 0;  // the input starts over
                 b = in[pos++];

@@ -5,9 +5,9 @@
 //
 // The ensemble may change while it runs: each phase, from its first frame
 // on, is a whole new configuration (services added, removed, relabelled,
-// moved to another sub-channel); an input goes on where it was in the phase
-// before. Phases begin at frames that are multiples of 5, where DAB+
-// superframes begin.
+// moved to another sub-channel); a service's input goes on where it was in
+// the phase before, a new input starts from its byte 0. Phases begin at frames that are multiples of 5, where
+// DAB+ superframes begin.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "tools/ensemble/fic_parser.h"
 
+#include <algorithm>
+
 #include "tools/ensemble/subchannel_rates.h"
 #include "tools/input/eti_frame.h"
 #include "tools/text/charset.h"
@@ -148,6 +150,11 @@ bool FicParser::fig0_1(ByteSpan body, uint64_t frame) {
             s.kbps = eep_kbps(option, s.level, s.size_cu);
             at += 4;
         }
+        const auto old = ensemble_.subchannels.find(id);
+        if (old == ensemble_.subchannels.end() || old->second.start_cu != s.start_cu ||
+            old->second.size_cu != s.size_cu || old->second.uep != s.uep || old->second.option != s.option ||
+            old->second.level != s.level)
+            ++generation_;
         ensemble_.subchannels[id] = s;
     }
     return true;
@@ -166,7 +173,9 @@ bool FicParser::fig0_2(ByteSpan body, bool pd, uint64_t frame) {
         const size_t end = at + sid_bytes + 1 + 2 * count;
         if (end > body.size()) return false;
         if (!pd) {
+            const bool known = ensemble_.services.count(sid) != 0;
             if (Service *s = service(sid, true)) {
+                bool changed = !known || s->component_count != count;
                 s->component_count = 0;
                 for (size_t i = 0; i < count; ++i) {
                     const size_t c = at + sid_bytes + 1 + 2 * i;
@@ -176,9 +185,13 @@ bool FicParser::fig0_2(ByteSpan body, bool pd, uint64_t frame) {
                     comp.subchannel = body.at(c + 1) >> 2;
                     comp.primary = (body.at(c + 1) & 0x02) != 0;
                     comp.ca = (body.at(c + 1) & 0x01) != 0;
+                    const ServiceComponent &was = s->components[s->component_count];
+                    changed = changed || was.tmid != comp.tmid || was.ascty != comp.ascty ||
+                              was.subchannel != comp.subchannel || was.primary != comp.primary;
                     s->components[s->component_count++] = comp;
                 }
                 s->last_seen = frame;
+                if (changed) ++generation_;
             }
         }
         at = end;
@@ -205,7 +218,11 @@ bool FicParser::fig0_13(ByteSpan body, bool pd) {
             const size_t length = body.at(at + 1) & 0x1F;
             if (at + 2 + length > body.size()) return false;
             if (!pd && scids == 0 && type == 0x002 && length >= 1)
-                if (Service *s = service(sid, false)) s->slideshow_app_type = body.at(at + 2) & 0x1F;
+                if (Service *s = service(sid, false)) {
+                    const int type = body.at(at + 2) & 0x1F;
+                    if (s->slideshow_app_type != type) ++generation_;
+                    s->slideshow_app_type = type;
+                }
             at += 2 + length;
         }
     }
@@ -240,6 +257,9 @@ void FicParser::fig1(ByteSpan fig, uint64_t frame) {
         label = &s->label;
     }
     if (label == nullptr) return;  // a label of a service not (yet) in FIG 0/2
+    if (!label->present || label->charset != charset || label->short_mask != be16(fig, 19) ||
+        !std::equal(label->bytes.begin(), label->bytes.end(), fig.data() + 3))
+        ++generation_;
     label->present = true;
     label->charset = charset;
     for (size_t i = 0; i < 16; ++i) label->bytes[i] = fig.at(3 + i);
@@ -307,7 +327,10 @@ void FicParser::fig2(ByteSpan fig) {
         label = &ensemble_.label;
     else if (Service *s = service(id, false))
         label = &s->label;
-    if (label != nullptr) label->extended = *utf8;
+    if (label != nullptr && label->extended != *utf8) {
+        label->extended = *utf8;
+        ++generation_;
+    }
 }
 
 }  // namespace korvane::tool

@@ -40,6 +40,10 @@ public:
     const Ensemble &ensemble() const { return ensemble_; }
     Ensemble &ensemble() { return ensemble_; }
     const FicCounts &counts() const { return counts_; }
+    // Counts the changes of the ensemble the FIC has made (a new or changed
+    // sub-channel, service, component, label or application type): a host
+    // that follows the ensemble looks again when it moves.
+    uint64_t generation() const { return generation_; }
 
 private:
     void fig0(ByteSpan fig, uint64_t frame);
@@ -66,6 +70,7 @@ private:
 
     Ensemble ensemble_;
     FicCounts counts_;
+    uint64_t generation_ = 0;
 };
 
 }  // namespace korvane::tool
