@@ -207,6 +207,13 @@ TEST_F(DecodeEnsemble, OneServiceBySidOrLabel) {
     }
 }
 
+TEST_F(DecodeEnsemble, AServiceNotInTheEnsembleIsReported) {
+    const ToolResult r = run_tool({"decode", "--service", "0x9999", "--service", "Nobody", eti_});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("korvane: no service of the ensemble matches --service"), std::string::npos) << r.err;
+}
+
 TEST_F(DecodeEnsemble, TextLinesNameTheServiceAndSlidesGoToItsFolder) {
     const std::string out = root_ + "/slides";
     const ToolResult r = run_tool({"decode", "--service", "0x4b01", "-o", out, eti_});

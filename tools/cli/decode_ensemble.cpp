@@ -200,6 +200,8 @@ int run_ensemble_decode(const EnsembleCliOptions &options, int fd, ByteSpan mapp
             static_cast<unsigned long long>(c.mst_crc), static_cast<unsigned long long>(c.sync_losses),
             static_cast<unsigned long long>(session.fic_counts().fib_crc_errors));
     }
+    if (!options.decode.services.empty() && totals.empty())
+        print_error("no service of the ensemble matches --service (see --list-services)");
     if (out.closed()) return kExitOk;
     if (!session.error().empty()) {
         print_error(session.error());
