@@ -86,3 +86,9 @@ extern "C" void korvane_decoder_set_options(korvane_decoder *d, uint32_t flags) 
     d->options.flags = (d->options.flags & kDecoderReceiverOptions) | (flags & KORVANE_LOOSE_CONTINUATION);
     d->pad.continue_across_gaps = korvane_loose(d->options.flags);
 }
+
+extern "C" int korvane_decoder_set_slideshow_app_type(korvane_decoder *d, uint32_t type) {
+    if (d == nullptr || type < 4 || type > 30) return -1;
+    d->options.slideshow_app_type = type;
+    return 0;
+}

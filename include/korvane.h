@@ -616,6 +616,13 @@ KORVANE_API void korvane_decoder_reset(korvane_decoder *decoder);
 /* The decoder's view of the frame fed last, the record audio_property is for
  * the default decoder; null for a null decoder. */
 KORVANE_API const audio_property_t *korvane_decoder_property(const korvane_decoder *decoder);
+/* Reads the MOT slideshow from X-PAD application type type and its
+ * continuation type + 1 instead of 12 and 13, as FIG 0/13 may signal it for
+ * a service (EN 300 401, 8.1.20; TS 101 756, table 16); 12 and 13 then carry
+ * nothing this decoder reads. type is 4 to 30; 12 is the default. Returns 0,
+ * or -1 for a null decoder or a type outside that range (nothing changes).
+ * The default decoder always reads 12. */
+KORVANE_API int korvane_decoder_set_slideshow_app_type(korvane_decoder *decoder, uint32_t type);
 /* Registers events for the default decoder, in addition to callbacks 400
  * and 402; null withdraws them. */
 KORVANE_API void korvane_set_events(const korvane_events *events, void *user);

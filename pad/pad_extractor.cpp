@@ -89,7 +89,7 @@ void read_continuation(korvane_decoder &d, const XpadBytes &xpad, const xpad_con
     if (previous.app_type == 0) return;
     const auto total = static_cast<size_t>(previous.length);
     if (!xpad.contains(0, total)) return;
-    const uint32_t type = xpad_continuation_type(previous.app_type);
+    const uint32_t type = xpad_continuation_type(previous.app_type, d.options.slideshow_app_type);
     size_t piece = 0;
     for (size_t k = 0; k < total; k += kSubfieldBytes, ++piece) {
         const size_t n = total - k < kSubfieldBytes ? total - k : kSubfieldBytes;

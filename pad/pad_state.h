@@ -44,3 +44,8 @@ constexpr uint32_t xpad_short_ci_type(uint32_t option_flags, uint8_t ci) {
 constexpr uint32_t xpad_continuation_type(uint32_t app_type) {
     return app_type == 2 || app_type == 12 || app_type == 14 ? app_type + 1 : app_type;
 }
+// The same for a decoder whose slideshow FIG 0/13 signals under another
+// X-PAD application type T: a data group started as T continues as T + 1.
+constexpr uint32_t xpad_continuation_type(uint32_t app_type, uint32_t slideshow_type) {
+    return app_type == slideshow_type ? app_type + 1 : xpad_continuation_type(app_type);
+}

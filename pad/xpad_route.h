@@ -33,10 +33,19 @@ inline void xpad_route(korvane_decoder &d, int kind, int32_t flag_or_length, con
             mode = app_type == 1 ? DGLI_HEAD : DGLI_WHOLE;
         } else {
             const auto last = static_cast<uint32_t>(d.pad.last_app_type);
-            app_type = xpad_continuation_type(last);
+            app_type = xpad_continuation_type(last, d.options.slideshow_app_type);
             length = 4;
             mode = last == 1 ? DGLI_TAIL : DGLI_WHOLE;
         }
+    }
+    // A slideshow under another application type (FIG 0/13) is read as 12
+    // and 13; then 12 and 13 themselves carry nothing this decoder reads.
+    const uint32_t mot = d.options.slideshow_app_type;
+    if (mot != 12 && app_type != 0) {
+        if (app_type == mot || app_type == mot + 1)
+            app_type = app_type - mot + 12;
+        else if (app_type == 12 || app_type == 13)
+            return;
     }
     if (app_type == 0) return;
 #if KORVANE_TEST_SEAMS

@@ -15,5 +15,7 @@ CommandRunner add_decode_command(CLI::App &app);
 CommandRunner add_build_stream_command(CLI::App &app);
 // Adds "report" to app.
 CommandRunner add_report_command(CLI::App &app);
+// Adds "build-ensemble" to app.
+CommandRunner add_build_ensemble_command(CLI::App &app);
 
 }  // namespace korvane::tool

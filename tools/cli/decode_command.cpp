@@ -17,6 +17,7 @@
 #include "tools/cli/commands.h"
 #include "tools/cli/progress.h"
 #include "tools/decode/event_records.h"
+#include "tools/cli/decode_ensemble.h"
 #include "tools/decode/events.h"
 #include "tools/decode/jpeg_size.h"
 #include "tools/decode/png_size.h"
@@ -26,6 +27,7 @@
 #include "tools/input/audio_units.h"
 #include "tools/input/input_file.h"
 #include "tools/text/charset.h"
+#include "tools/input/input_probe.h"
 #include "tools/text/slide_names.h"
 
 namespace korvane::tool {
@@ -51,6 +53,8 @@ struct DecodeOptions {
     std::vector<std::string> events = {"label", "dlplus", "label_clear", "slide"};
     bool loose = false;
     std::string format = "auto";
+    std::vector<std::string> services;  // ETI: the services to decode
+    bool list_services = false;         // ETI: list the ensemble and end
 
     bool shows(const char *kind) const {
         return std::find(events.begin(), events.end(), kind) != events.end();
@@ -284,12 +288,13 @@ bool open_input(const DecodeOptions &options, InputFile &input, std::string &err
 // so a file that shrinks under the reader ends the run with a read error,
 // not a signal. Layer II frames or DAB+ access units, as --format says or
 // as the stream begins.
-std::unique_ptr<AudioUnitReader> choose_reader(const DecodeOptions &options, InputFile &input) {
+std::unique_ptr<AudioUnitReader> choose_reader(const DecodeOptions &options, InputFile &input,
+                                              InputProbe &probe) {
     const InputFormat format = options.format == "mp2"       ? InputFormat::Mp2
                                : options.format == "dabplus" ? InputFormat::DabPlus
                                                              : InputFormat::Auto;
-    return std::make_unique<AudioUnitReader>(format,
-                                             [&input](uint8_t *buf, size_t n) { return input.read(buf, n); });
+    return std::make_unique<AudioUnitReader>(
+        format, probe.reader([&input](uint8_t *buf, size_t n) { return input.read(buf, n); }));
 }
 
 // Hands every frame or access unit to the library. A change of the
@@ -371,7 +376,8 @@ int finish(const DecodeOptions &options, const InputFile &input, const AudioUnit
         } else {
             errors.push_back(input.name() + (options.format == "mp2"       ? ": not an MPEG Audio Layer II stream"
                                              : options.format == "dabplus" ? ": not a DAB+ stream"
-                                                                           : ": not an MPEG Audio Layer II or DAB+ stream"));
+                                                                           : ": not an MPEG Audio Layer II or DAB+ stream, nor ETI(NI) in the raw, "
+                                                                             "streamed or framed form"));
         }
         code = kExitNotMp2;
     }
@@ -424,6 +430,21 @@ int run_decode(const DecodeOptions &options) {
     InputFile input;
     std::string error;
     const bool opened = open_input(options, input, error);
+    // The first bytes tell an ETI recording, which goes to the ensemble
+    // decode; the bytes read to tell are handed to the reader first.
+    const bool audio_only = options.format == "mp2" || options.format == "dabplus";
+    InputProbe probe =
+        opened && !audio_only
+            ? probe_input([&input](uint8_t *buf, size_t n) { return input.read(buf, n); })
+            : InputProbe{};
+    if (opened && !audio_only &&
+        (options.format == "eti" || probe.eti || !options.services.empty() || options.list_services)) {
+        const EnsembleCliOptions ensemble{input.name(),
+                                          options.list_services,
+                                          {options.services, options.json, options.names, options.force,
+                                           options.output, options.list_services}};
+        return run_ensemble_decode(ensemble, input.fd(), ByteSpan(), probe);
+    }
     const bool live = !input.regular() || options.follow || ::isatty(STDOUT_FILENO) == 1;
     LineOutput out(live);
     Progress progress(input.regular() && !options.follow && !options.quiet && ::isatty(STDERR_FILENO) == 1,
@@ -437,7 +458,7 @@ int run_decode(const DecodeOptions &options) {
 
     const auto started = std::chrono::steady_clock::now();
     DecodeSession session(options, folder, out, messages);
-    const std::unique_ptr<AudioUnitReader> reader = choose_reader(options, input);
+    const std::unique_ptr<AudioUnitReader> reader = choose_reader(options, input, probe);
     const LoopResult loop = run_loop(options, *reader, session, progress);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return finish(options, input, *reader, loop, session, seconds, out, messages);
@@ -447,14 +468,14 @@ int run_decode(const DecodeOptions &options) {
 
 CommandRunner add_decode_command(CLI::App &app) {
     auto options = std::make_shared<DecodeOptions>();
-    CLI::App *cmd = app.add_subcommand("decode", "Decode labels and slides from an MP2 or DAB+ stream");
+    CLI::App *cmd = app.add_subcommand("decode", "Decode labels and slides from an MP2 or DAB+ stream, or every service of an ETI ensemble");
     // Not marked required: the parser would say so before it says that an
     // argument like -weird.mp2 is an unknown option.
-    cmd->add_option("FILE", options->input, "MPEG Audio Layer II or DAB+ stream, or - for standard input");
+    cmd->add_option("FILE", options->input, "MPEG Audio Layer II or DAB+ stream or ETI, or - for standard input");
     cmd->add_option("--format", options->format,
-                    "Input format: mp2 (Layer II frames), dabplus (DAB+ superframes) or auto (whichever the "
-                    "stream begins with)")
-        ->check(CLI::IsMember({"auto", "mp2", "dabplus"}))
+                    "Input format: mp2 (Layer II frames), dabplus (DAB+ superframes), eti (ETI(NI) in any file "
+                    "form) or auto (whichever the stream begins with)")
+        ->check(CLI::IsMember({"auto", "mp2", "dabplus", "eti"}))
         ->default_val("auto");
     CLI::Option *output = cmd->add_option("-o,--output", options->output,
                                           "Write the slides to this folder (created if missing)")
@@ -478,11 +499,14 @@ CommandRunner add_decode_command(CLI::App &app) {
                   "Tolerate encoders that do not follow EN 300 401 to the letter (CI-less X-PAD across "
                   "frames without X-PAD, an interrupted length indicator, a ContentName without its "
                   "character set byte)");
+    cmd->add_option("--service", options->services, "ETI: decode only this service, by SId or label (repeatable)")
+        ->allow_extra_args(false);
+    cmd->add_flag("--list-services", options->list_services, "ETI: list the ensemble and its services, then end");
     cmd->add_flag("--follow", options->follow,
                   "At the end of the file wait for more, as it is still being recorded, until interrupted");
     cmd->footer(
         "Exit codes: 0 done, 1 input missing, unreadable or shrinking, 2 bad option, 3 not an MPEG Audio "
-        "Layer II stream at 48 or 24 kHz nor a DAB+ stream, 4 output folder, slide file or standard output not writable.");
+        "Layer II stream at 48 or 24 kHz, DAB+ stream nor ETI, 4 output folder, slide file or standard output not writable.");
     return [options] {
         if (options->input.empty()) {
             std::fprintf(stderr, "korvane: FILE is required (see --help)\n");

@@ -19,8 +19,8 @@ int usage_error(const std::string &message) {
 }
 
 // The tool's commands, as the first argument names them.
-constexpr const char *kCommands[] = {"decode", "build-stream", "report"};
-constexpr const char *kCommandList = "decode, build-stream or report";
+constexpr const char *kCommands[] = {"decode", "build-stream", "build-ensemble", "report"};
+constexpr const char *kCommandList = "decode, build-stream, build-ensemble or report";
 
 // The first argument names the command. Checked before the option parser,
 // which would only say that a command is required.
@@ -63,6 +63,7 @@ int main(int argc, char **argv) {
     auto decode = korvane::tool::add_decode_command(app);
     auto build = korvane::tool::add_build_stream_command(app);
     auto report = korvane::tool::add_report_command(app);
+    auto build_ensemble = korvane::tool::add_build_ensemble_command(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
@@ -74,6 +75,7 @@ int main(int argc, char **argv) {
         if (app.got_subcommand("decode")) return decode();
         if (app.got_subcommand("build-stream")) return build();
         if (app.got_subcommand("report")) return report();
+        if (app.got_subcommand("build-ensemble")) return build_ensemble();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "korvane: %s\n", e.what());
         return 1;

@@ -42,6 +42,13 @@ DabPlusReader::DabPlusReader(ReadFn read, size_t block_size)
 
 DabPlusReader::DabPlusReader(ByteSpan whole) : base_(whole.data()), end_(whole.size()), input_ended_(true) {}
 
+DabPlusReader::DabPlusReader(ByteSpan whole, size_t units) : DabPlusReader(whole) {
+    if (units >= 1 && units <= kMaxSubchannelUnits) {
+        s_ = units;
+        locked_ = true;
+    }
+}
+
 bool DabPlusReader::fill(size_t need) {
     if (available() >= need) return true;
     if (input_ended_) return false;

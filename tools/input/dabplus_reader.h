@@ -55,6 +55,9 @@ public:
     explicit DabPlusReader(ReadFn read, size_t block_size = size_t{1} << 20);
     // The whole input at once (a mapped file): a clean superframe is read in place.
     explicit DabPlusReader(ByteSpan whole);
+    // The same for an input whose s is known (a sub-channel of an ensemble),
+    // starting in step: its first superframe is taken without a search.
+    DabPlusReader(ByteSpan whole, size_t units);
 
     // Takes the next superframe and hands its good AUs to sink, in order.
     DabPlusStatus next(const AuSink &sink);

@@ -31,6 +31,8 @@ public:
     // from one), and its size when opened.
     bool regular() const { return regular_; }
     uint64_t size_at_open() const { return size_at_open_; }
+    // The descriptor, for a reader that probes the input first.
+    int fd() const { return fd_; }
 
     // --follow: at the end of a regular file wait for more, until interrupted()
     // (SIGINT or SIGTERM once follow_until_interrupted() installed its

@@ -1,0 +1,221 @@
+#include "tools/cli/decode_ensemble.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "tools/decode/events.h"
+#include "tools/input/eti_reader.h"
+
+namespace korvane::tool {
+
+namespace {
+
+enum : int { kExitOk = 0, kExitInput = 1, kExitNotEti = 3, kExitOutput = 4 };
+
+// A mapped recording's pages are given back every 8 MiB read, so that the
+// resident memory of an hour (1 GB of ETI) stays that of the decoders.
+constexpr size_t kReleaseBytes = size_t{8} << 20;
+
+// The stream time after which --list-services lists what it has (2 s).
+constexpr uint64_t kListAfterFrames = 84;
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void on_stop_signal(int) { g_stop = 1; }
+bool stop_requested() { return g_stop != 0; }
+
+// SIGINT and SIGTERM end the decode with its summary: the handler only
+// sets a flag, and interrupts a blocking read (no SA_RESTART).
+void catch_stop_signals() {
+    struct sigaction sa {};
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+void print_error(const std::string &message) { std::fprintf(stderr, "korvane: %s\n", message.c_str()); }
+
+// Standard output line by line, flushed after each line when live; a
+// reader that went away ends the run quietly.
+class Lines {
+public:
+    explicit Lines(bool live) : live_(live) {}
+    void write(const std::string &line) {
+        if (closed_ || failed_ != 0) return;
+        errno = 0;
+        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
+            std::fputc('\n', stdout) == EOF || (live_ && std::fflush(stdout) != 0))
+            note();
+    }
+    void flush() {
+        if (!closed_ && failed_ == 0 && std::fflush(stdout) != 0) note();
+    }
+    bool closed() const { return closed_; }
+    int failed() const { return failed_; }
+
+private:
+    void note() {
+        if (errno == EPIPE)
+            closed_ = true;
+        else
+            failed_ = errno != 0 ? errno : EIO;
+    }
+    bool live_;
+    bool closed_ = false;
+    int failed_ = 0;
+};
+
+void list_ensemble(const Ensemble &e, bool json, Lines &out) {
+    if (json) {
+        out.write(ensemble_list_json(e));
+        return;
+    }
+    out.write(ensemble_list_line(e));
+    size_t width = 0;
+    for (const auto &entry : e.services) width = std::max(width, display_width(entry.second.label.text()));
+    for (const auto &entry : e.services) out.write(service_list_line(entry.second, e, width));
+}
+
+std::string service_summary_json(const ServiceTotals &t) {
+    nlohmann::json j{{"event", "service_summary"},
+                     {"frames", t.frames},
+                     {"refused", t.refused},
+                     {"labels", t.labels},
+                     {"slides", t.slides}};
+    j["note"] = t.note.empty() ? nlohmann::json() : nlohmann::json(t.note);
+    return with_service(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), t.tag);
+}
+
+std::string service_summary_line(const ServiceTotals &t) {
+    std::string line = sid_hex(t.tag.sid) + " " + t.tag.label + " (" + t.tag.codec + ", sub-channel " +
+                       std::to_string(t.tag.subchannel) + "): " + std::to_string(t.frames) + " frames, " +
+                       std::to_string(t.labels) + " labels, " + std::to_string(t.slides) + " slides";
+    if (!t.note.empty()) line += "; not decoded: " + t.note;
+    return line;
+}
+
+std::string eti_counts_json(const EtiCounts &c, const FicCounts &f) {
+    const nlohmann::json j{{"frames", c.frames},
+                           {"header_crc_errors", c.header_crc},
+                           {"mst_crc_errors", c.mst_crc},
+                           {"bad_frames", c.bad_structure + c.duplicate_stream},
+                           {"sync_losses", c.sync_losses},
+                           {"truncated", c.truncated},
+                           {"fib_crc_errors", f.fib_crc_errors},
+                           {"figs_malformed", f.figs_malformed}};
+    return j.dump();
+}
+
+}  // namespace
+
+int run_ensemble_decode(const EnsembleCliOptions &options, int fd, ByteSpan mapped, InputProbe &probe) {
+    g_stop = 0;
+    catch_stop_signals();
+    if (!options.decode.output.empty()) {
+        // The folder of the service folders: created and checked now, not at the first slide.
+        SlideFolder root;
+        std::string error;
+        if (!root.open(options.decode.output, options.decode.force, error)) {
+            print_error(error);
+            return kExitOutput;
+        }
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const bool live = mapped.empty() || ::isatty(STDOUT_FILENO) == 1;
+    std::setvbuf(stdout, nullptr, live ? _IOLBF : _IOFBF, live ? BUFSIZ : size_t{1} << 16);
+    Lines out(live);
+    EnsembleSession session(options.decode, [&out](const std::string &line) { out.write(line); });
+    EtiReader reader = !mapped.empty() ? EtiReader(mapped) : EtiReader(probe.reader(fd, &stop_requested));
+
+    uint64_t index = 0;
+    EtiStatus status = EtiStatus::End;
+    bool listed = false;
+    size_t released = 0;
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    while (!stop_requested() && (status = reader.next()) == EtiStatus::Frame) {
+        session.on_frame(reader.frame(), index++);
+        if (!mapped.empty() && reader.bytes_consumed() - released >= kReleaseBytes + page) {
+            // Up to the page before the frame read last: nothing still viewed lies there.
+            const size_t upto = (reader.bytes_consumed() - kEtiFrameBytes) / page * page;
+            auto *base = const_cast<uint8_t *>(mapped.data());
+            if (upto > released) ::madvise(base + released, upto - released, MADV_DONTNEED);
+            released = upto;
+        }
+        if (options.list_services && (session.ensemble().complete() || index >= kListAfterFrames)) {
+            list_ensemble(session.ensemble(), options.decode.json, out);
+            listed = true;
+            break;
+        }
+        if (out.closed() || out.failed() != 0 || !session.error().empty()) break;
+    }
+    if (status == EtiStatus::NotEti) {
+        print_error(options.input_name + ": not ETI(NI) in the raw, streamed or framed form");
+        return kExitNotEti;
+    }
+    if (options.list_services && !listed && index > 0) {
+        list_ensemble(session.ensemble(), options.decode.json, out);
+        listed = true;
+    }
+    if (listed) {
+        out.flush();
+        return out.failed() != 0 ? kExitOutput : kExitOk;
+    }
+    if (out.closed()) return kExitOk;
+
+    const std::vector<ServiceTotals> totals = session.totals();
+    DecodeSummary summary;
+    summary.frames = reader.counts().frames;
+    summary.skipped_bytes = reader.counts().skipped_bytes;
+    summary.labels = session.labels();
+    summary.slides = session.slides();
+    for (const ServiceTotals &t : totals) summary.refused += t.refused;
+    summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (options.decode.json) {
+        for (const ServiceTotals &t : totals) out.write(service_summary_json(t));
+        std::string total = summary_json(summary);
+        total.pop_back();
+        total += ",\"services\":" + std::to_string(totals.size()) +
+                 ",\"eti\":" + eti_counts_json(reader.counts(), session.fic_counts()) + "}";
+        out.write(total);
+        out.flush();
+    } else {
+        out.flush();
+        for (const ServiceTotals &t : totals)
+            std::fprintf(stderr, "korvane: %s\n", service_summary_line(t).c_str());
+        const EtiCounts &c = reader.counts();
+        std::fprintf(
+            stderr,
+            "korvane: %s; ETI: %llu header CRC errors, %llu MST CRC errors, %llu sync losses, %llu FIB CRC "
+            "errors\n",
+            summary_line(summary).c_str(), static_cast<unsigned long long>(c.header_crc),
+            static_cast<unsigned long long>(c.mst_crc), static_cast<unsigned long long>(c.sync_losses),
+            static_cast<unsigned long long>(session.fic_counts().fib_crc_errors));
+    }
+    if (!options.decode.services.empty() && totals.empty())
+        print_error("no service of the ensemble matches --service (see --list-services)");
+    if (out.closed()) return kExitOk;
+    if (!session.error().empty()) {
+        print_error(session.error());
+        return kExitOutput;
+    }
+    if (out.failed() != 0) {
+        print_error(std::string("cannot write to standard output: ") + std::strerror(out.failed()));
+        return kExitOutput;
+    }
+    if (status == EtiStatus::ReadError) {
+        print_error("cannot read " + options.input_name + ": " + std::strerror(reader.read_errno()));
+        return kExitInput;
+    }
+    return kExitOk;
+}
+
+}  // namespace korvane::tool

@@ -1,0 +1,243 @@
+#include "tools/decode/ensemble_session.h"
+
+#include "tools/decode/events.h"
+#include "tools/decode/sha256.h"
+#include "tools/text/slide_names.h"
+
+namespace korvane::tool {
+
+namespace {
+
+// The FIC is compared with the running decoders in every frame of the
+// first 2 s (while it names the services), then every 12 frames (0.3 s).
+constexpr uint64_t kReconcileFrames = 12;
+constexpr uint64_t kNamingFrames = 84;
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_nocase(const std::string &a, const std::string &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+struct EnsembleSession::Run final : ServiceDecoderSink {
+    EnsembleSession &session;
+    ServiceTotals totals;
+    uint8_t ascty = 0;
+    int app_type = 12;
+    std::unique_ptr<ServiceDecoder> decoder;
+    Mp2Subchannel framer;
+    DabPlusSubchannel dabplus;
+    SlideFolder folder;
+    bool folder_tried = false;
+
+    explicit Run(EnsembleSession &s) : session(s) {}
+    void on_label(const DecodedLabel &label) override { session.label_event(*this, label); }
+    void on_slide(const DecodedSlide &slide) override { session.slide_event(*this, slide); }
+};
+
+EnsembleSession::EnsembleSession(const EnsembleDecodeOptions &options, Emit emit)
+    : options_(options), emit_(std::move(emit)) {}
+
+EnsembleSession::~EnsembleSession() = default;
+
+bool EnsembleSession::wanted(const Service &s) const {
+    if (options_.services.empty()) return true;
+    for (const std::string &want : options_.services) {
+        std::string hex = want;
+        if (hex.size() > 2 && hex[0] == '0' && lower(hex[1]) == 'x') hex = hex.substr(2);
+        if (!hex.empty() && hex.size() <= 4 &&
+            hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos &&
+            std::stoul(hex, nullptr, 16) == s.sid)
+            return true;
+        if (same_nocase(want, s.label.text())) return true;
+    }
+    return false;
+}
+
+void EnsembleSession::start(Run &run, const Service &s, const ServiceComponent &c, bool fresh) {
+    run.decoder.reset();
+    run.framer.reset();
+    run.dabplus.reset();
+    run.ascty = c.ascty;
+    run.app_type = s.slideshow_app_type >= 0 ? s.slideshow_app_type : 12;
+    run.totals.tag.subchannel = c.subchannel;
+    run.totals.tag.codec = codec_name(c.ascty);
+    run.totals.note.clear();
+    if (options_.fic_only) return;
+    if (c.ascty != 0 && c.ascty != 63) {
+        run.totals.note = "audio service component type " + std::to_string(c.ascty) + " is not read";
+        return;
+    }
+    if (!ServiceDecoder::supports_app_type(run.app_type)) {
+        run.totals.note = "slideshow application type " + std::to_string(run.app_type) + " not supported";
+        return;
+    }
+    run.decoder = ServiceDecoder::create(run, run.app_type);
+    if (!run.decoder) {
+        run.totals.note = "no memory for a decoder";
+        return;
+    }
+    if (fresh) {
+        const uint64_t now = frame_;
+        history_.replay([&](const EtiFrame &f, uint64_t i) { feed(run, f, i); });
+        frame_ = now;
+    }
+}
+
+void EnsembleSession::reconcile(uint64_t index) {
+    Ensemble &e = fic_.ensemble();
+    if (index > kServiceVanishFrames) e.forget_older_than(index - kServiceVanishFrames);
+    // Services gone from the FIC: their decoders are freed, their counts kept.
+    for (auto it = runs_.begin(); it != runs_.end();) {
+        const auto s = e.services.find(it->first);
+        if (s != e.services.end() && s->second.primary_audio() != nullptr && wanted(s->second)) {
+            ++it;
+            continue;
+        }
+        gone_.push_back(it->second->totals);
+        if (gone_.size() > kMaxServices) gone_.erase(gone_.begin());  // bounded on a pipe that runs for days
+        it = runs_.erase(it);
+    }
+    for (auto it = waiting_.begin(); it != waiting_.end();)
+        it = e.services.count(it->first) ? std::next(it) : waiting_.erase(it);
+    bool pending = false;
+    for (const auto &entry : e.services) {
+        const Service &s = entry.second;
+        const ServiceComponent *c = s.primary_audio();
+        if (c == nullptr) continue;
+        if (!s.label.present && runs_.count(s.sid) == 0) {
+            // Not yet: its label is still to come (for at most 2 s), and
+            // with it whether --service names it.
+            const uint64_t since = waiting_.emplace(s.sid, index).first->second;
+            if (index - since < kNamingFrames) {
+                pending = true;
+                continue;
+            }
+        }
+        if (!wanted(s)) continue;
+        auto &slot = runs_[s.sid];
+        const bool fresh = !slot;
+        if (fresh) waiting_.erase(s.sid);
+        if (fresh) {
+            slot = std::make_unique<Run>(*this);
+            slot->totals.tag.sid = s.sid;
+        }
+        Run &run = *slot;
+        // Until FIG 1/1 names it, a service shows as its SId.
+        run.totals.tag.label = s.label.present ? s.label.text() : sid_hex(s.sid);
+        const int app_type = s.slideshow_app_type >= 0 ? s.slideshow_app_type : 12;
+        if (fresh || run.totals.tag.subchannel != c->subchannel || run.ascty != c->ascty ||
+            run.app_type != app_type)
+            start(run, s, *c, fresh);
+    }
+    // Frames are kept only while a decoder may still start from them; once
+    // none waits, what was kept is stale.
+    if (pending_ && !pending) history_.clear();
+    pending_ = pending;
+}
+
+void EnsembleSession::feed(Run &run, const EtiFrame &frame, uint64_t index) {
+    const EtiStream *st = frame.stream(run.totals.tag.subchannel);
+    if (st == nullptr) return;
+    frame_ = index;
+    if (run.ascty == 63) {
+        // DAB+: the AUs of a superframe when its fifth slice has come.
+        run.dabplus.push(st->data, [&](ByteSpan au) {
+            if (!error_.empty()) return;
+            if (!run.decoder->feed_access_unit(au)) ++run.totals.refused;
+            ++run.totals.frames;
+        });
+        return;
+    }
+    run.framer.push(st->data);
+    for (ByteSpan f = run.framer.next(); !f.empty(); f = run.framer.next()) {
+        run.decoder->feed_frame(f);
+        ++run.totals.frames;
+        if (run.decoder->refused_last()) ++run.totals.refused;
+        if (!error_.empty()) return;
+    }
+}
+
+void EnsembleSession::on_frame(const EtiFrame &frame, uint64_t index) {
+    frame_ = index;
+    fic_.feed(frame.fic, index);
+    // At once when the FIC changed the ensemble (a reconfiguration takes effect
+    // in the frame that signals it), else every 0.3 s for services gone.
+    if (index < kNamingFrames || pending_ || fic_.generation() != generation_ ||
+        index % kReconcileFrames == 0) {
+        generation_ = fic_.generation();
+        reconcile(index);
+    }
+    for (auto &entry : runs_)
+        if (entry.second->decoder && error_.empty()) feed(*entry.second, frame, index);
+    if (pending_) history_.keep(frame, index);
+}
+
+size_t EnsembleSession::label_width() const {
+    size_t w = 0;
+    for (const auto &entry : runs_) w = std::max(w, display_width(entry.second->totals.tag.label));
+    return w;
+}
+
+void EnsembleSession::label_event(Run &run, const DecodedLabel &label) {
+    LabelEvent ev;
+    ev.frame = frame_;
+    ev.time_ms = frame_ * kEtiFrameMs;
+    ev.charset = label.charset;
+    ev.bytes.assign(label.bytes.data(), label.bytes.data() + label.bytes.size());
+    ++run.totals.labels;
+    ++labels_;
+    emit_(options_.json ? with_service(label_json(ev), run.totals.tag)
+                        : with_service_label(label_line(ev), run.totals.tag.label, label_width()));
+}
+
+void EnsembleSession::slide_event(Run &run, const DecodedSlide &slide) {
+    if (!error_.empty()) return;
+    SlideEvent ev;
+    ev.frame = frame_;
+    ev.time_ms = frame_ * kEtiFrameMs;
+    ev.size = slide.body.size();
+    ev.transport_id = slide.transport_id;
+    ev.content_name = slide.content_name;
+    if (!options_.output.empty()) {
+        if (!run.folder.is_open()) {
+            const std::string path =
+                options_.output + "/" + service_folder_name(run.totals.tag.sid, run.totals.tag.label);
+            if (!run.folder.open(path, options_.force, error_)) return;
+        }
+        std::string file = options_.names && ev.content_name ? safe_slide_name(*ev.content_name) : "";
+        if (file.empty()) file = default_slide_name(run.totals.slides + 1, ev.transport_id);
+        std::string path;
+        if (!run.folder.write(file, slide.body, path, error_)) return;
+        ev.file = path;
+    }
+    ev.sha256 = sha256_hex(slide.body);
+    if (const auto pixels = jpeg_.size(slide.body)) {
+        ev.width = pixels->width;
+        ev.height = pixels->height;
+    }
+    ++run.totals.slides;
+    ++slides_;
+    emit_(options_.json ? with_service(slide_json(ev), run.totals.tag)
+                        : with_service_label(slide_line(ev), run.totals.tag.label, label_width()));
+}
+
+std::vector<ServiceTotals> EnsembleSession::totals() const {
+    std::vector<ServiceTotals> all;
+    for (const auto &entry : runs_) all.push_back(entry.second->totals);
+    all.insert(all.end(), gone_.begin(), gone_.end());
+    return all;
+}
+
+size_t EnsembleSession::decoders() const {
+    size_t n = 0;
+    for (const auto &entry : runs_) n += entry.second->decoder != nullptr;
+    return n;
+}
+
+}  // namespace korvane::tool

@@ -1,0 +1,243 @@
+#include "tools/input/eti_reader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace korvane::tool {
+
+namespace {
+
+// The shortest frame: SYNC, FC, EOH, one main stream word, EOF, TIST.
+constexpr size_t kMinFrameBytes = 4 + 4 + 4 + 4 + 4 + 4;
+// Bytes before the FSYNC of a frame: ERR; in the streamed form also the length.
+constexpr size_t kLengthBytes = 2;
+constexpr size_t kFramedHeaderBytes = 4;
+
+bool is_fsync(uint32_t v) { return v == kEtiFsyncEven || v == kEtiFsyncOdd; }
+
+}  // namespace
+
+const char *eti_form_name(EtiForm form) {
+    switch (form) {
+        case EtiForm::Raw:
+            return "raw";
+        case EtiForm::Streamed:
+            return "streamed";
+        case EtiForm::Framed:
+            return "framed";
+        case EtiForm::Unknown:
+            break;
+    }
+    return "unknown";
+}
+
+EtiReader::EtiReader(ReadFn read, size_t block_size)
+    : read_(std::move(read)),
+      buffer_size_(block_size < 4 * kEtiFrameBytes ? 4 * kEtiFrameBytes : block_size) {
+    buffer_.reset(new uint8_t[buffer_size_]);
+    base_ = buffer_.get();
+}
+
+EtiReader::EtiReader(ByteSpan whole) : base_(whole.data()), end_(whole.size()), input_ended_(true) {}
+
+bool EtiReader::fill(size_t need) {
+    if (available() >= need) return true;
+    if (input_ended_ || buffer_ == nullptr) return false;
+    if (pos_ > 0) {
+        std::memmove(buffer_.get(), buffer_.get() + pos_, available());
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    while (available() < need && !input_ended_) {
+        const long n = read_(buffer_.get() + end_, buffer_size_ - end_);
+        if (n < 0) {
+            errno_ = errno != 0 ? errno : EIO;
+            input_ended_ = true;
+        } else if (n == 0) {
+            input_ended_ = true;
+        } else {
+            end_ += static_cast<size_t>(n);
+        }
+    }
+    return available() >= need;
+}
+
+void EtiReader::skip(size_t n) {
+    if (n > available()) n = available();
+    pos_ += n;
+    consumed_ += n;
+}
+
+// Whether a frame of form f begins at pos_ + at, by its length field and
+// FSYNC; need_more when the bytes for that are not there (yet).
+bool EtiReader::locate(EtiForm f, size_t at, Located &out, bool &need_more) {
+    need_more = false;
+    const size_t header = f == EtiForm::Raw ? 4 : kLengthBytes + 4;
+    if (!fill(at + header)) {
+        need_more = true;
+        return false;
+    }
+    const ByteSpan w(base_ + pos_ + at, header);
+    if (f == EtiForm::Raw) {
+        out = {at, kEtiFrameBytes, kEtiFrameBytes};
+    } else {
+        const size_t length = w.at(0) | (size_t{w.at(1)} << 8);
+        if (length < kMinFrameBytes || length > kEtiFrameBytes) return false;
+        out = {at + kLengthBytes, length, kLengthBytes + length};
+    }
+    const ByteSpan s = w.sub(out.frame_offset - at);
+    return is_fsync((uint32_t{s.at(1)} << 16) | (uint32_t{s.at(2)} << 8) | s.at(3));
+}
+
+bool EtiReader::sync_at(EtiForm f, size_t at, uint32_t *fsync, bool &need_more) {
+    Located here;
+    if (!locate(f, at, here, need_more)) return false;
+    const uint8_t *p = base_ + pos_ + here.frame_offset;
+    *fsync = (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+    return true;
+}
+
+// A candidate at pos_ + at is trusted when the next frame begins with the
+// other FSYNC, or when the input ends before the next frame's header while
+// the candidate itself is whole.
+bool EtiReader::confirmed(EtiForm f, size_t at, const Located &here) {
+    bool need_more = false;
+    uint32_t first = 0;
+    if (!sync_at(f, at, &first, need_more)) return false;
+    uint32_t second = 0;
+    if (sync_at(f, at + here.advance, &second, need_more)) return second != first;
+    return need_more && available() >= at + here.frame_offset + here.frame_length;
+}
+
+bool EtiReader::find_start() {
+    struct Try {
+        EtiForm form;
+        size_t offset;
+    };
+    // At the very start of the input: each form where it would begin.
+    if (consumed_ == 0) {
+        const Try tries[] = {
+            {EtiForm::Raw, 0}, {EtiForm::Streamed, 0}, {EtiForm::Framed, kFramedHeaderBytes}};
+        for (const Try &t : tries) {
+            Located here;
+            bool need_more = false;
+            const EtiForm as = t.form == EtiForm::Framed ? EtiForm::Streamed : t.form;
+            if (locate(as, t.offset, here, need_more) && confirmed(as, t.offset, here)) {
+                form_ = t.form;
+                pos_ += t.offset;
+                consumed_ += t.offset;
+                in_step_ = true;
+                return true;
+            }
+        }
+    }
+    // A pipe that starts inside a frame: search the first window.
+    while (consumed_ < kFirstFrameWindow) {
+        for (EtiForm f : {EtiForm::Raw, EtiForm::Streamed}) {
+            Located here;
+            bool need_more = false;
+            if (locate(f, 0, here, need_more) && confirmed(f, 0, here)) {
+                form_ = f;
+                in_step_ = true;
+                return true;
+            }
+        }
+        if (available() == 0 && !fill(1)) return false;
+        skip(1);
+        ++counts_.skipped_bytes;
+    }
+    return false;
+}
+
+bool EtiReader::resync() {
+    const EtiForm f = form_ == EtiForm::Framed ? EtiForm::Streamed : form_;
+    for (;;) {
+        Located here;
+        bool need_more = false;
+        if (locate(f, 0, here, need_more) && confirmed(f, 0, here)) {
+            in_step_ = true;
+            return true;
+        }
+        if (available() == 0 && !fill(1)) return false;
+        skip(1);
+        ++counts_.skipped_bytes;
+    }
+}
+
+EtiStatus EtiReader::finish() {
+    if (available() > 0) {
+        if (form_ != EtiForm::Unknown) ++counts_.truncated;
+        skip(available());
+    }
+    if (errno_ != 0) return EtiStatus::ReadError;
+    return form_ == EtiForm::Unknown ? EtiStatus::NotEti : EtiStatus::End;
+}
+
+EtiStatus EtiReader::next() {
+    frame_.nst = 0;
+    frame_.fic = ByteSpan();
+    if (form_ == EtiForm::Unknown && !find_start()) {
+        if (errno_ != 0) return EtiStatus::ReadError;
+        skip(available());
+        return EtiStatus::NotEti;
+    }
+    const EtiForm f = form_ == EtiForm::Framed ? EtiForm::Streamed : form_;
+    for (;;) {
+        if (!in_step_ && !resync()) return finish();
+        Located here;
+        bool need_more = false;
+        if (!locate(f, 0, here, need_more)) {
+            if (need_more) return finish();
+            ++counts_.sync_losses;
+            in_step_ = false;
+            continue;
+        }
+        bool cut = false;
+        if (!fill(here.advance)) {
+            // The last frame: whole when the input ends after its TIST (the
+            // raw form's padding may be missing), else cut short.
+            if (f != EtiForm::Raw || available() < kMinFrameBytes) return finish();
+            here.frame_length = available();
+            here.advance = available();
+            cut = true;
+        }
+        const ByteSpan bytes(base_ + pos_ + here.frame_offset, here.frame_length);
+        pos_ += here.advance;
+        consumed_ += here.advance;
+        const EtiFrameCheck check = parse_eti_frame(bytes, frame_);
+        if (check != EtiFrameCheck::Ok) {
+            frame_.nst = 0;
+            frame_.fic = ByteSpan();
+        }
+        switch (check) {
+            case EtiFrameCheck::Ok:
+                break;
+            case EtiFrameCheck::HeaderCrc:
+                ++counts_.header_crc;
+                continue;
+            case EtiFrameCheck::DuplicateStream:
+                ++counts_.duplicate_stream;
+                continue;
+            case EtiFrameCheck::Truncated:
+                ++(cut ? counts_.truncated : counts_.bad_structure);
+                continue;
+            case EtiFrameCheck::BadSync:
+            case EtiFrameCheck::BadLength:
+                ++counts_.bad_structure;
+                continue;
+        }
+        if (counts_.frames > 0 && frame_.fsync == last_fsync_) ++counts_.fsync_not_alternating;
+        last_fsync_ = frame_.fsync;
+        if (!frame_.mst_crc_ok) ++counts_.mst_crc;
+        ++counts_.frames;
+        return EtiStatus::Frame;
+    }
+}
+
+bool EtiReader::looks_like_eti(ByteSpan start) {
+    EtiReader probe(start);
+    return probe.find_start();
+}
+
+}  // namespace korvane::tool
