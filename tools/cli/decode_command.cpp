@@ -16,8 +16,7 @@
 #include "tools/cli/commands.h"
 #include "tools/cli/progress.h"
 #include "tools/decode/events.h"
-#include "tools/decode/jpeg_size.h"
-#include "tools/decode/sha256.h"
+#include "tools/decode/slide_facts.h"
 #include "tools/decode/slide_folder.h"
 #include "tools/decode/stream_time.h"
 #include "tools/input/input_file.h"
@@ -47,9 +46,7 @@ struct DecodeOptions {
     bool follow = false;
     std::vector<std::string> events = {"label", "slide"};
 
-    bool shows(const char *kind) const {
-        return std::find(events.begin(), events.end(), kind) != events.end();
-    }
+    bool shows(const char *kind) const { return std::find(events.begin(), events.end(), kind) != events.end(); }
 };
 
 // Standard output, line by line. Live output (a stream read as it arrives,
@@ -66,8 +63,7 @@ public:
     bool write(const std::string &line) {
         if (closed_ || failed_ != 0) return false;
         errno = 0;
-        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
-            std::fputc('\n', stdout) == EOF) {
+        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fputc('\n', stdout) == EOF) {
             note_failure();
             return false;
         }
@@ -181,8 +177,7 @@ private:
         }
         ++slides_;
         if (folder_.is_open()) {
-            std::string file =
-                options_.names && slide.content_name ? safe_slide_name(*slide.content_name) : "";
+            std::string file = options_.names && slide.content_name ? safe_slide_name(*slide.content_name) : "";
             if (file.empty()) file = default_slide_name(slides_, slide.transport_id);
             std::string path, error;
             if (folder_.write(file, body, path, error)) {
@@ -194,10 +189,11 @@ private:
                 messages_.error(error);
             }
         }
-        slide.sha256 = sha256_hex(body);
-        if (const auto pixels = jpeg_.size(body)) {
-            slide.width = pixels->width;
-            slide.height = pixels->height;
+        const SlideFacts &facts = slide_facts_.facts(body);
+        slide.sha256 = facts.sha256;
+        if (facts.pixels) {
+            slide.width = facts.pixels->width;
+            slide.height = facts.pixels->height;
         }
         if (options_.shows("slide")) messages_.line(options_.json ? slide_json(slide) : slide_line(slide));
     }
@@ -206,7 +202,7 @@ private:
     SlideFolder &folder_;
     LineOutput &out_;
     Messages &messages_;
-    JpegProbe jpeg_;
+    SlideFactsCache slide_facts_;
     uint64_t frame_ = 0;
     uint64_t time_ms_ = 0;
     uint64_t labels_ = 0;
@@ -314,9 +310,8 @@ LoopResult run_loop(Mp2Framer &framer, DecodeSession &session, Progress &progres
 
 // The summary, the last messages and the exit code of a run that got as far
 // as reading its input.
-int finish(const DecodeOptions &options, const InputFile &input, const Mp2Framer &framer,
-           const LoopResult &loop, const DecodeSession &session, double seconds, LineOutput &out,
-           Messages &messages) {
+int finish(const DecodeOptions &options, const InputFile &input, const Mp2Framer &framer, const LoopResult &loop,
+           const DecodeSession &session, double seconds, LineOutput &out, Messages &messages) {
     if (out.closed()) return kExitOk;
     DecodeSummary summary;
     summary.frames = framer.frames();
@@ -333,13 +328,11 @@ int finish(const DecodeOptions &options, const InputFile &input, const Mp2Framer
     if (loop.status == FramerStatus::NotMp2 && framer.frames() == 0) {
         if (const int hz = framer.foreign_rate_hz()) {
             const std::string khz = hz % 1000 == 0 ? std::to_string(hz / 1000) : [hz] {
-                std::string text =
-                    std::to_string(hz / 1000) + "." + std::to_string(hz % 1000 + 1000).substr(1);
+                std::string text = std::to_string(hz / 1000) + "." + std::to_string(hz % 1000 + 1000).substr(1);
                 while (text.back() == '0') text.pop_back();
                 return text;
             }();
-            errors.push_back(input.name() + ": MPEG Audio Layer II at " + khz +
-                             " kHz: DAB uses 48 and 24 kHz only");
+            errors.push_back(input.name() + ": MPEG Audio Layer II at " + khz + " kHz: DAB uses 48 and 24 kHz only");
         } else {
             errors.push_back(input.name() + ": not an MPEG Audio Layer II stream");
         }
@@ -417,19 +410,13 @@ CommandRunner add_decode_command(CLI::App &app) {
     // Not marked required: the parser would say so before it says that an
     // argument like -weird.mp2 is an unknown option.
     cmd->add_option("FILE", options->input, "MPEG Audio Layer II stream, or - for standard input");
-    CLI::Option *output = cmd->add_option("-o,--output", options->output,
-                                          "Write the slides to this folder (created if missing)")
-                              ->check(
-                                  [](const std::string &value) {
-                                      return value.empty() ? std::string("must not be empty") : "";
-                                  },
-                                  "FOLDER");
-    cmd->add_flag("--names", options->names, "Name slide files after their ContentName, made safe")
-        ->needs(output);
-    cmd->add_flag("--force", options->force, "Replace existing slide files instead of adding a counter")
-        ->needs(output);
-    cmd->add_flag("--json", options->json,
-                  "Print JSON Lines: one object per label and slide, then a summary");
+    CLI::Option *output =
+        cmd->add_option("-o,--output", options->output, "Write the slides to this folder (created if missing)")
+            ->check([](const std::string &value) { return value.empty() ? std::string("must not be empty") : ""; },
+                    "FOLDER");
+    cmd->add_flag("--names", options->names, "Name slide files after their ContentName, made safe")->needs(output);
+    cmd->add_flag("--force", options->force, "Replace existing slide files instead of adding a counter")->needs(output);
+    cmd->add_flag("--json", options->json, "Print JSON Lines: one object per label and slide, then a summary");
     cmd->add_flag("-q,--quiet", options->quiet, "No progress line and no summary; errors are still printed");
     cmd->add_option("--events", options->events, "Print only these events: label, slide (comma-separated)")
         ->delimiter(',')
