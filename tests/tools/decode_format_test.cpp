@@ -3,9 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/streams.h"
 #include "tools/decode/events.h"
 #include "tools/decode/json_line.h"
 #include "tools/decode/sha256.h"
+#include "tools/decode/slide_facts.h"
 #include "tools/decode/stream_time.h"
 
 namespace korvane::test {
@@ -29,29 +31,78 @@ TEST(DecodeFormat, Sha256KnownDigests) {
         const char *note;
     };
     const Row rows[] = {
-        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
-         "empty (FIPS 180-4 examples)"},
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", "empty (FIPS 180-4 examples)"},
         {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", "one block"},
         {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1",
-         "448 bits: padding takes a block"},
-        {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318",
-         "longest one-block"},
-        {std::string(56, 'a'), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a",
-         "length spills"},
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1", "448 bits: padding takes a block"},
+        {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318", "longest one-block"},
+        {std::string(56, 'a'), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a", "length spills"},
         {std::string(63, 'a'), "7d3e74a05d7db15bce4ad9ec0658ea98e3f06eeecf16b4c6fff2da457ddc2f34", "63"},
-        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb",
-         "a whole block"},
+        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb", "a whole block"},
         {std::string(65, 'a'), "635361c48bb9eab14198e76ea8ab7f1a41685d6ad62aa9146d301d4f17eb0ae0", "65"},
         {std::string(120, 'a'), "2f3d335432c70b580af0e8e1b3674a7c020d683aa5f73aaaedfdc55af904c21c",
          "two blocks + spill"},
-        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0",
-         "a million"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0", "a million"},
     };
     for (const Row &row : rows) {
         const std::vector<uint8_t> bytes(row.message.begin(), row.message.end());
         EXPECT_EQ(sha256_hex(ByteSpan(bytes)), row.digest) << row.note;
     }
+}
+
+// A re-sent slide takes its digest and pixel size from the body seen before,
+// but only a body equal byte for byte: one of the same size that differs in a
+// single byte, or any body after it left the bounded store, is computed
+// afresh. Every answer must equal what the digest and the JPEG probe give.
+TEST(DecodeFormat, SlideFactsOfResentSlides) {
+    using Body = std::vector<uint8_t>;
+    const Body jpeg = read_file(std::string(KORVANE_SOURCE_DIR) + "/examples/slide1-sunset.jpg");
+    ASSERT_GT(jpeg.size(), 100u);
+    Body flipped_last = jpeg;
+    flipped_last.back() ^= 0x01;
+    Body flipped_first = jpeg;
+    flipped_first.front() ^= 0x80;
+    const Body huge(SlideFactsCache::kMaxBytes + 1, 0x5A);
+    std::vector<Body> filler;  // distinct bodies that push the first out of the store
+    for (size_t i = 0; i < SlideFactsCache::kMaxEntries; ++i) filler.push_back(Body(jpeg.size(), uint8_t(i)));
+
+    struct Step {
+        const Body *body;
+        bool computed;  // false: taken from the store
+        const char *note;
+    };
+    std::vector<Step> steps = {
+        {&jpeg, true, "first sight"},
+        {&jpeg, false, "re-sent"},
+        {&flipped_last, true, "same size, last byte differs"},
+        {&flipped_first, true, "same size, first byte differs"},
+        {&jpeg, false, "re-sent after others"},
+        {&huge, true, "too large to keep"},
+        {&huge, true, "so computed again"},
+    };
+    for (const Body &b : filler) steps.push_back({&b, true, "filler"});
+    steps.push_back({&jpeg, true, "pushed out by as many bodies as the store holds"});
+    steps.push_back({&jpeg, false, "kept again"});
+
+    SlideFactsCache cache;
+    JpegProbe probe;
+    uint64_t computed = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step &step = steps[i];
+        const ByteSpan body(*step.body);
+        const SlideFacts &got = cache.facts(body);
+        if (step.computed) ++computed;
+        EXPECT_EQ(cache.computed(), computed) << i << ": " << step.note;
+        EXPECT_EQ(got.sha256, sha256_hex(body)) << i << ": " << step.note;
+        const auto want = probe.size(body);
+        ASSERT_EQ(got.pixels.has_value(), want.has_value()) << i << ": " << step.note;
+        if (want) {
+            EXPECT_EQ(got.pixels->width, want->width) << i << ": " << step.note;
+            EXPECT_EQ(got.pixels->height, want->height) << i << ": " << step.note;
+        }
+    }
+    EXPECT_EQ(cache.computed() + cache.reused(), steps.size());
+    EXPECT_TRUE(cache.facts(ByteSpan(jpeg)).pixels.has_value()) << "the example is a readable JPEG";
 }
 
 // The three records exactly as the documented examples.

@@ -22,6 +22,7 @@
 #include "tools/decode/jpeg_size.h"
 #include "tools/decode/png_size.h"
 #include "tools/decode/sha256.h"
+#include "tools/decode/slide_facts.h"
 #include "tools/decode/slide_folder.h"
 #include "tools/decode/stream_time.h"
 #include "tools/input/audio_units.h"
@@ -56,9 +57,7 @@ struct DecodeOptions {
     std::vector<std::string> services;  // ETI: the services to decode
     bool list_services = false;         // ETI: list the ensemble and end
 
-    bool shows(const char *kind) const {
-        return std::find(events.begin(), events.end(), kind) != events.end();
-    }
+    bool shows(const char *kind) const { return std::find(events.begin(), events.end(), kind) != events.end(); }
 };
 
 // Standard output, line by line. Live output (a stream read as it arrives,
@@ -75,8 +74,7 @@ public:
     bool write(const std::string &line) {
         if (closed_ || failed_ != 0) return false;
         errno = 0;
-        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
-            std::fputc('\n', stdout) == EOF) {
+        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fputc('\n', stdout) == EOF) {
             note_failure();
             return false;
         }
@@ -198,8 +196,7 @@ private:
         slide.size = body.size();
         ++slides_;
         if (folder_.is_open()) {
-            std::string file =
-                options_.names && slide.content_name ? safe_slide_name(*slide.content_name) : "";
+            std::string file = options_.names && slide.content_name ? safe_slide_name(*slide.content_name) : "";
             if (file.empty()) file = default_slide_name(slides_, slide.transport_id);
             file = with_format_extension(file, record.format);
             std::string path, error;
@@ -212,11 +209,11 @@ private:
                 messages_.error(error);
             }
         }
-        slide.sha256 = sha256_hex(body);
-        const auto pixels = record.format == KORVANE_FORMAT_PNG ? png_pixel_size(body) : jpeg_.size(body);
-        if (pixels) {
-            slide.width = pixels->width;
-            slide.height = pixels->height;
+        const SlideFacts &facts = slide_facts_.facts(body);
+        slide.sha256 = facts.sha256;
+        if (facts.pixels) {
+            slide.width = facts.pixels->width;
+            slide.height = facts.pixels->height;
         }
         emit("slide", options_.json ? slide_json(slide) : slide_line(slide));
     }
@@ -229,7 +226,7 @@ private:
     SlideFolder &folder_;
     LineOutput &out_;
     Messages &messages_;
-    JpegProbe jpeg_;
+    SlideFactsCache slide_facts_;
     uint64_t frame_ = 0;
     uint64_t time_ms_ = 0;
     uint64_t labels_ = 0;
@@ -366,13 +363,11 @@ int finish(const DecodeOptions &options, const InputFile &input, const AudioUnit
         const int hz = reader.mp2() != nullptr ? reader.mp2()->foreign_rate_hz() : 0;
         if (hz != 0 && options.format != "dabplus") {
             const std::string khz = hz % 1000 == 0 ? std::to_string(hz / 1000) : [hz] {
-                std::string text =
-                    std::to_string(hz / 1000) + "." + std::to_string(hz % 1000 + 1000).substr(1);
+                std::string text = std::to_string(hz / 1000) + "." + std::to_string(hz % 1000 + 1000).substr(1);
                 while (text.back() == '0') text.pop_back();
                 return text;
             }();
-            errors.push_back(input.name() + ": MPEG Audio Layer II at " + khz +
-                             " kHz: DAB uses 48 and 24 kHz only");
+            errors.push_back(input.name() + ": MPEG Audio Layer II at " + khz + " kHz: DAB uses 48 and 24 kHz only");
         } else {
             errors.push_back(input.name() + (options.format == "mp2"       ? ": not an MPEG Audio Layer II stream"
                                              : options.format == "dabplus" ? ": not a DAB+ stream"

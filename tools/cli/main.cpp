@@ -49,21 +49,26 @@ int main(int argc, char **argv) {
             if (!extras.empty()) {
                 const std::string &arg = extras.front();
                 if (arg.rfind("--", 0) == 0) return "korvane: unknown option " + arg + " (see --help)\n";
-                if (arg.size() == 2 && arg[0] == '-')
-                    return "korvane: unknown option " + arg + " (see --help)\n";
+                if (arg.size() == 2 && arg[0] == '-') return "korvane: unknown option " + arg + " (see --help)\n";
                 if (arg.size() > 2 && arg[0] == '-')
-                    return "korvane: unknown option " + arg.substr(0, 2) + " (a file named " + arg +
-                           ": give ./" + arg + " or put -- before it)\n";
+                    return "korvane: unknown option " + arg.substr(0, 2) + " (a file named " + arg + ": give ./" + arg +
+                           " or put -- before it)\n";
                 return "korvane: unexpected argument '" + arg + "' (see --help)\n";
             }
         }
         return std::string("korvane: ") + e.what() + " (see --help)\n";
     });
     app.set_version_flag("--version", "korvane " KORVANE_VERSION_STRING);
-    auto decode = korvane::tool::add_decode_command(app);
-    auto build = korvane::tool::add_build_stream_command(app);
-    auto report = korvane::tool::add_report_command(app);
-    auto build_ensemble = korvane::tool::add_build_ensemble_command(app);
+    // A run of one command registers that command alone: the options of the
+    // others cost every start (a decode of an hour takes milliseconds) and
+    // are only needed to list them under the tool's own --help.
+    const std::string named = argv[1];
+    const auto wanted = [&named](const char *command) { return named[0] == '-' || named == command; };
+    korvane::tool::CommandRunner decode, build, build_ensemble, report;
+    if (wanted("decode")) decode = korvane::tool::add_decode_command(app);
+    if (wanted("build-stream")) build = korvane::tool::add_build_stream_command(app);
+    if (wanted("build-ensemble")) build_ensemble = korvane::tool::add_build_ensemble_command(app);
+    if (wanted("report")) report = korvane::tool::add_report_command(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
@@ -72,10 +77,10 @@ int main(int argc, char **argv) {
     }
     // Whatever a command did not foresee is still one line, not an abort.
     try {
-        if (app.got_subcommand("decode")) return decode();
-        if (app.got_subcommand("build-stream")) return build();
-        if (app.got_subcommand("report")) return report();
-        if (app.got_subcommand("build-ensemble")) return build_ensemble();
+        if (decode && app.got_subcommand("decode")) return decode();
+        if (build && app.got_subcommand("build-stream")) return build();
+        if (report && app.got_subcommand("report")) return report();
+        if (build_ensemble && app.got_subcommand("build-ensemble")) return build_ensemble();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "korvane: %s\n", e.what());
         return 1;

@@ -9,8 +9,7 @@
 #include <cstring>
 
 #include "korvane.h"
-#include "tools/decode/jpeg_size.h"
-#include "tools/decode/sha256.h"
+#include "tools/decode/slide_facts.h"
 #include "tools/decode/stream_time.h"
 #include "tools/text/charset.h"
 
@@ -90,17 +89,18 @@ private:
             if (name.at(1) != 0) slide.content_name = mot_content_name_text(name);
             break;
         }
-        slide.sha256 = sha256_hex(body);
-        if (const auto pixels = jpeg_.size(body)) {
-            slide.width = pixels->width;
-            slide.height = pixels->height;
+        const SlideFacts &facts = slide_facts_.facts(body);
+        slide.sha256 = facts.sha256;
+        if (facts.pixels) {
+            slide.width = facts.pixels->width;
+            slide.height = facts.pixels->height;
         }
         ++slides_;
         sink_.on_slide(slide, body);
     }
 
     DecodeSink &sink_;
-    JpegProbe jpeg_;
+    SlideFactsCache slide_facts_;
     uint64_t frame_ = 0;
     uint64_t time_ms_ = 0;
     uint64_t labels_ = 0;
@@ -164,8 +164,7 @@ DecodeLoopResult decode_input(const DecodeInput &input, DecodeSink &sink) {
     result.summary.skipped_bytes = framer.skipped_bytes();
     result.summary.labels = session.labels();
     result.summary.slides = session.slides();
-    result.summary.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    result.summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return result;
 }
 
