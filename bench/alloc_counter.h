@@ -13,8 +13,7 @@ public:
     AllocCounter() : start_(seam::alloc_stats.calls) {}
     uint64_t count() const { return seam::alloc_stats.calls - start_; }
     void report(benchmark::State &state, const char *name = "allocs/iter") const {
-        state.counters[name] =
-            benchmark::Counter(static_cast<double>(count()), benchmark::Counter::kAvgIterations);
+        state.counters[name] = benchmark::Counter(static_cast<double>(count()), benchmark::Counter::kAvgIterations);
     }
 
 private:

@@ -86,9 +86,8 @@ BENCHMARK(BM_PadInLayerTwoFrame);
 void BM_PadInAacAccessUnit(benchmark::State &state) {
     std::vector<Bytes> aus;
     for (const Bytes &f : label_frames(FrameShape{48, 128})) aus.push_back(access_unit(frame_pad(f, 4)));
-    run(state, aus, [](const Bytes &au) {
-        benchmark::DoNotOptimize(korvane_feed_aac_access_unit(au.data(), au.size()));
-    });
+    run(state, aus,
+        [](const Bytes &au) { benchmark::DoNotOptimize(korvane_feed_aac_access_unit(au.data(), au.size())); });
 }
 BENCHMARK(BM_PadInAacAccessUnit);
 

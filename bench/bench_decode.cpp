@@ -2,12 +2,12 @@
 // 58 MB) from the page cache, against merely reading the same file.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "support/pad_stream.h"
@@ -22,33 +22,34 @@ std::string g_hour_path;
 
 // A minute of labels and two slides, repeated for an hour.
 const std::string &hour_stream() {
-    if (g_hour_path.empty()) g_hour_path = [] {
-        const korvane::test::FrameShape shape{48, 128};
-        std::vector<PadItem> items;
-        for (const char *text : {"Morning show with the news at eight", "Weather: sunny, 21 degrees"}) {
-            PadItem label;
-            label.label.bytes.assign(text, text + std::char_traits<char>::length(text));
-            items.push_back(label);
-        }
-        for (uint16_t tid : {1, 2}) {
-            PadItem slide;
-            slide.is_label = false;
-            slide.slide.transport_id = tid;
-            slide.slide.content_name = {0x00, 'a', '.', 'j', 'p', 'g'};
-            slide.slide.body.assign(6000, static_cast<uint8_t>(tid));
-            items.push_back(slide);
-        }
-        std::vector<uint8_t> minute = korvane::test::pad_stream(items, shape);
-        const size_t frame = korvane::test::frame_bytes(shape);
-        const auto silence = korvane::test::no_xpad_frame(shape);
-        while (minute.size() < 2500 * frame) minute.insert(minute.end(), silence.begin(), silence.end());
-        minute.resize(2500 * frame);
-        const std::string file = "/tmp/korvane-bench-hour-" + std::to_string(::getpid()) + ".mp2";
-        FILE *out = std::fopen(file.c_str(), "wb");
-        for (int i = 0; i < 60 && out; ++i) std::fwrite(minute.data(), 1, minute.size(), out);
-        if (out) std::fclose(out);
-        return file;
-    }();
+    if (g_hour_path.empty())
+        g_hour_path = [] {
+            const korvane::test::FrameShape shape{48, 128};
+            std::vector<PadItem> items;
+            for (const char *text : {"Morning show with the news at eight", "Weather: sunny, 21 degrees"}) {
+                PadItem label;
+                label.label.bytes.assign(text, text + std::char_traits<char>::length(text));
+                items.push_back(label);
+            }
+            for (uint16_t tid : {1, 2}) {
+                PadItem slide;
+                slide.is_label = false;
+                slide.slide.transport_id = tid;
+                slide.slide.content_name = {0x00, 'a', '.', 'j', 'p', 'g'};
+                slide.slide.body.assign(6000, static_cast<uint8_t>(tid));
+                items.push_back(slide);
+            }
+            std::vector<uint8_t> minute = korvane::test::pad_stream(items, shape);
+            const size_t frame = korvane::test::frame_bytes(shape);
+            const auto silence = korvane::test::no_xpad_frame(shape);
+            while (minute.size() < 2500 * frame) minute.insert(minute.end(), silence.begin(), silence.end());
+            minute.resize(2500 * frame);
+            const std::string file = "/tmp/korvane-bench-hour-" + std::to_string(::getpid()) + ".mp2";
+            FILE *out = std::fopen(file.c_str(), "wb");
+            for (int i = 0; i < 60 && out; ++i) std::fwrite(minute.data(), 1, minute.size(), out);
+            if (out) std::fclose(out);
+            return file;
+        }();
     return g_hour_path;
 }
 

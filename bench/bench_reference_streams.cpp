@@ -31,8 +31,7 @@ using Frames = std::vector<std::vector<uint8_t>>;
 const Frames &frames_of(const std::string &path) {
     static std::map<std::string, Frames> cache;
     auto it = cache.find(path);
-    if (it == cache.end())
-        it = cache.emplace(path, korvane::test::split_frames(korvane::test::read_file(path))).first;
+    if (it == cache.end()) it = cache.emplace(path, korvane::test::split_frames(korvane::test::read_file(path))).first;
     return it->second;
 }
 
@@ -123,8 +122,8 @@ void BM_ReferenceStream(benchmark::State &state, std::string path, Pass pass) {
     const auto count = static_cast<double>(frames.size());
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * frames.size()));
     state.counters["frames"] = count;
-    state.counters["ns/frame"] = benchmark::Counter(
-        count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns/frame"] =
+        benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["allocs/frame"] = static_cast<double>(allocs.count()) / (passes * count);
     state.counters["labels/pass"] = static_cast<double>(delivered.labels) / passes;
     state.counters["slides/pass"] = static_cast<double>(delivered.slides) / passes;
@@ -144,8 +143,8 @@ const bool registered = [] {
         const std::pair<const char *, Pass> decoders[] = {{"default", default_decoder_pass},
                                                           {"korvane_decoder", object_decoder_pass}};
         for (const auto &[label, pass] : decoders)
-            benchmark::RegisterBenchmark(("BM_ReferenceStream/" + stem + "/" + label).c_str(),
-                                         BM_ReferenceStream, dir + "/" + name, pass)
+            benchmark::RegisterBenchmark(("BM_ReferenceStream/" + stem + "/" + label).c_str(), BM_ReferenceStream,
+                                         dir + "/" + name, pass)
                 ->Iterations(kPasses)
                 ->Unit(benchmark::kMicrosecond);
     }

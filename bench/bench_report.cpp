@@ -63,8 +63,7 @@ const korvane::tool::Report &four_service_hour() {
         for (int s = 0; s < kServices; ++s) {
             const std::string key = "0xF20" + std::to_string(s + 1);
             collector.service(key).label = "Service " + std::to_string(s + 1);
-            for (uint64_t t = 0; t < kHourMs; t += 24)
-                collector.add_frame(key, t, 24, t % 600000 == 0, false);
+            for (uint64_t t = 0; t < kHourMs; t += 24) collector.add_frame(key, t, 24, t % 600000 == 0, false);
             for (uint64_t t = 0; t < kHourMs; t += 10000) {
                 korvane::tool::ReportLabel label;
                 label.time_ms = t;
@@ -102,8 +101,7 @@ void write_page(benchmark::State &state, bool assets) {
     const fs::path dir = fs::temp_directory_path() / ("korvane-bench-report-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::string page = (dir / "page.html").string();
-    if (keep != nullptr && *keep != '\0')
-        page = assets ? std::string(keep) + "-assets.html" : std::string(keep);
+    if (keep != nullptr && *keep != '\0') page = assets ? std::string(keep) + "-assets.html" : std::string(keep);
     const std::string assets_dir = assets ? page + ".assets" : "";
     std::string error;
     for (auto _ : state) {

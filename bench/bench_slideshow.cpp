@@ -10,14 +10,14 @@
 
 #include <turbojpeg.h>
 
-#include <cstdio>
 #include <fcntl.h>
+#include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/alloc_counter.h"
@@ -84,10 +84,9 @@ SlideStream built_stream() {
         write_file(dir + "/slide.jpg", jpeg.data(), jpeg.size())) {
         const std::string out = dir + "/slideshow.mp2";
         const std::string cmd = std::string("'") + KORVANE_TOOL + "' build-stream -o '" + out +
-                                "' --rate 48 --bitrate " + std::to_string(kBitrate) +
-                                " --xpad variable --xpad-size " + std::to_string(kXpadSize) + " --labels '" +
-                                dir + "/labels.txt' --label-hold 4 --slides '" + dir +
-                                "/slide.jpg' >/dev/null 2>&1";
+                                "' --rate 48 --bitrate " + std::to_string(kBitrate) + " --xpad variable --xpad-size " +
+                                std::to_string(kXpadSize) + " --labels '" + dir +
+                                "/labels.txt' --label-hold 4 --slides '" + dir + "/slide.jpg' >/dev/null 2>&1";
         if (std::system(cmd.c_str()) == 0) {
             s.frames = korvane::test::split_frames(korvane::test::read_file(out));
             s.source = "build-stream, " + std::to_string(jpeg.size()) + "-byte JPEG";

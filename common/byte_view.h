@@ -22,9 +22,7 @@ public:
     // Byte i, or 0 when i lies outside the view.
     constexpr uint8_t at(size_t i) const { return i < size_ ? data_[i] : 0; }
 
-    constexpr bool contains(size_t offset, size_t length) const {
-        return offset <= size_ && length <= size_ - offset;
-    }
+    constexpr bool contains(size_t offset, size_t length) const { return offset <= size_ && length <= size_ - offset; }
     // The part [offset, offset + length) clamped to the view.
     constexpr ByteView sub(size_t offset, size_t length) const {
         if (offset > size_) return ByteView(data_ + size_, 0);

@@ -8,7 +8,6 @@ namespace korvane {
 constexpr int kLogPriorityError = 6;  // ANDROID_LOG_ERROR
 
 // Formats like printf and writes one line to the platform log.
-void log_print(int priority, const char *tag, const char *format, ...)
-    __attribute__((format(printf, 3, 4)));
+void log_print(int priority, const char *tag, const char *format, ...) __attribute__((format(printf, 3, 4)));
 
 }  // namespace korvane

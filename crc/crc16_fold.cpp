@@ -94,8 +94,8 @@ KORVANE_CRC_FOLD_TARGET uint32_t fold_run_pclmul(uint32_t reg, const uint8_t *p,
     // The four lanes meet: a0 * x^384 + a1 * x^256 + a2 * x^128 + a3.
     const __m128i k128 = multipliers(fold_pair(128));
     const __m128i zero = _mm_setzero_si128();
-    const __m128i a01 = _mm_xor_si128(fold(a0, multipliers(fold_pair(384)), zero),
-                                      fold(a1, multipliers(fold_pair(256)), zero));
+    const __m128i a01 =
+        _mm_xor_si128(fold(a0, multipliers(fold_pair(384)), zero), fold(a1, multipliers(fold_pair(256)), zero));
     __m128i acc = _mm_xor_si128(a01, fold(a2, k128, a3));
     for (; n >= 16; n -= 16, p += 16) acc = fold(acc, k128, load_block(p, order));
 

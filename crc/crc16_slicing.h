@@ -30,8 +30,8 @@ inline uint32_t crc16_run(uint32_t reg, const uint8_t *p, size_t n) {
     const auto &t = kSlices16;
     for (; n >= 8; n -= 8, p += 8) {
         const uint32_t r = reg ^ (uint32_t{p[0]} << 8 | p[1]);
-        reg = t[7][r >> 8] ^ t[6][r & 0xFF] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^
-              t[1][p[6]] ^ t[0][p[7]];
+        reg =
+            t[7][r >> 8] ^ t[6][r & 0xFF] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
     }
     for (; n > 0; --n, ++p) reg = ((reg << 8) & 0xFFFF) ^ t[0][((reg >> 8) ^ *p) & 0xFF];
     return reg;

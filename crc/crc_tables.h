@@ -43,10 +43,8 @@ inline constexpr auto kTable16Reflected = make_lsb_table16(kPoly16Reflected);
 inline constexpr auto kTable30 = make_msb_table<uint32_t, 30>(kPoly30);
 inline constexpr auto kTable32 = make_msb_table<uint32_t, 32>(kPoly32);
 
-static_assert(kTable16[1] == 0x1021 && kTable16[2] == 0x2042 && kTable16[0x80] == 0x9188 &&
-              kTable16[0xFF] == 0x1EF0);
-static_assert(kTable16Reflected[1] == 0x1189 && kTable16Reflected[0x80] == 0x8408 &&
-              kTable16Reflected[0xFF] == 0x0F78);
+static_assert(kTable16[1] == 0x1021 && kTable16[2] == 0x2042 && kTable16[0x80] == 0x9188 && kTable16[0xFF] == 0x1EF0);
+static_assert(kTable16Reflected[1] == 0x1189 && kTable16Reflected[0x80] == 0x8408 && kTable16Reflected[0xFF] == 0x0F78);
 static_assert(kTable30[1] == 0x2030B9C7 && kTable30[0x80] == 0x3078D5BD && kTable30[0xFF] == 0x1FAF66D6);
 static_assert(kTable32[1] == 0x04C11DB7 && kTable32[0x80] == 0x690CE0EE && kTable32[0xFF] == 0xB1F740B4);
 

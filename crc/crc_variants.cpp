@@ -16,8 +16,7 @@ template <unsigned Width, typename Table>
 uint32_t msb_run(uint32_t reg, const uint8_t *data, uint16_t length_bits, const Table &table, uint32_t poly) {
     constexpr uint32_t mask = Width == 32 ? 0xFFFFFFFFu : (1u << Width) - 1;
     const uint32_t whole = length_bits / 8u;
-    for (uint32_t i = 0; i < whole; ++i)
-        reg = ((reg << 8) ^ table[((reg >> (Width - 8)) ^ data[i]) & 0xFF]) & mask;
+    for (uint32_t i = 0; i < whole; ++i) reg = ((reg << 8) ^ table[((reg >> (Width - 8)) ^ data[i]) & 0xFF]) & mask;
     const unsigned tail = length_bits % 8u;
     if (tail != 0) {
         const uint8_t b = data[whole];

@@ -74,12 +74,9 @@ void dg_decode(korvane_decoder &d, const uint8_t *data, int length) {
     if (!dg_holds_mot_segment(data_field)) return;
 
 #if KORVANE_TEST_SEAMS
-    if (seam::mot_spy)
-        seam::mot_spy(data, length, data_field.data(), static_cast<int>(data_field.size()), &dg_info);
+    if (seam::mot_spy) seam::mot_spy(data, length, data_field.data(), static_cast<int>(data_field.size()), &dg_info);
 #endif
     mot_decode(d, data_field.data(), &dg_info);
 }
 
-extern "C" void dg_decoder(const uint8_t *data, int length) {
-    dg_decode(korvane_default_decoder, data, length);
-}
+extern "C" void dg_decoder(const uint8_t *data, int length) { dg_decode(korvane_default_decoder, data, length); }

@@ -4,9 +4,9 @@
 
 #include "decoder/decoder.h"
 
-korvane_decoder korvane_default_decoder(korvane_records_t{
-    &audio_property, dls_buf, mot_object_mngr_list, &mngr_list_index, &header_list, &body_list,
-    &pad_response_callback_func, &mot_response_callback_func});
+korvane_decoder korvane_default_decoder(korvane_records_t{&audio_property, dls_buf, mot_object_mngr_list,
+                                                          &mngr_list_index, &header_list, &body_list,
+                                                          &pad_response_callback_func, &mot_response_callback_func});
 
 void korvane_decoder_set_events(korvane_decoder &d, const korvane_events *events, void *user) {
     d.events = korvane_events{};

@@ -19,8 +19,7 @@ namespace korvane::fuzz {
 inline void check_fed_pad_record() {
     // A fed PAD leaves the frame fields 0.
     const audio_property_t &p = audio_property;
-    KORVANE_FUZZ_CHECK(p.sampling_rate == 0 && p.bitrate == 0 && p.frame_length == 0 &&
-                       p.scf_crc_length == 0);
+    KORVANE_FUZZ_CHECK(p.sampling_rate == 0 && p.bitrate == 0 && p.frame_length == 0 && p.scf_crc_length == 0);
     KORVANE_FUZZ_CHECK(p.fpad_type >= 0 && p.fpad_type <= 3);
     KORVANE_FUZZ_CHECK(p.xpad_indicator >= 0 && p.xpad_indicator <= 3);
 }

@@ -75,8 +75,7 @@ inline void run_dlplus(ByteReader &in) {
 
     DlPlusJoiner joiner;
     DlPlusTracker tracker;
-    if (const auto tags = tracker.on_label(label_bytes, charset, toggle))
-        check_tags(*tags, label_bytes, charset);
+    if (const auto tags = tracker.on_label(label_bytes, charset, toggle)) check_tags(*tags, label_bytes, charset);
     while (in.remaining() > 0) {
         const uint8_t length = in.u8();
         if (length == 0) {
@@ -112,8 +111,7 @@ inline void run_mot_params(ByteView rest, bool loose) {
     const auto copy = exact_copy(rest);
     const ByteView ext(copy.get(), rest.size());
     const MotSlideParams p = mot_read_slide_params(ext, loose);
-    extras_seen().texts =
-        p.category_title.present + p.click_through_url.present + p.alternative_location_url.present;
+    extras_seen().texts = p.category_title.present + p.click_through_url.present + p.alternative_location_url.present;
     check_utf8_text(p.category_title);
     check_utf8_text(p.click_through_url);
     check_utf8_text(p.alternative_location_url);

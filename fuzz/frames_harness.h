@@ -62,13 +62,10 @@ inline void feed_frame(const FrameChoice &c, const uint8_t *frame) {
     KORVANE_FUZZ_CHECK(p.scf_crc_length == 2 || p.scf_crc_length == 4);
 }
 
-
 // The frame to the two korvane_decoders: whole, and one byte short.
-inline void feed_decoders(korvane_decoder *whole, korvane_decoder *cut, const FrameChoice &c,
-                          const uint8_t *frame) {
+inline void feed_decoders(korvane_decoder *whole, korvane_decoder *cut, const FrameChoice &c, const uint8_t *frame) {
     korvane_decoder_feed_frame(whole, frame, c.length);
-    KORVANE_FUZZ_CHECK(std::memcmp(korvane_decoder_property(whole), &audio_property, sizeof audio_property) ==
-                       0);
+    KORVANE_FUZZ_CHECK(std::memcmp(korvane_decoder_property(whole), &audio_property, sizeof audio_property) == 0);
     korvane_decoder_feed_frame(cut, frame, c.length - 1);
     static const audio_property_t zero{};
     KORVANE_FUZZ_CHECK(std::memcmp(korvane_decoder_property(cut), &zero, sizeof zero) == 0);

@@ -42,8 +42,8 @@ inline failure_handler_t &failure_handler() {
 
 #define KORVANE_FUZZ_STR2(x) #x
 #define KORVANE_FUZZ_STR(x) KORVANE_FUZZ_STR2(x)
-#define KORVANE_FUZZ_CHECK(cond)                                                              \
-    do {                                                                                      \
+#define KORVANE_FUZZ_CHECK(cond)                                                                               \
+    do {                                                                                                       \
         if (!(cond)) ::korvane::fuzz::failure_handler()(#cond " at " __FILE__ ":" KORVANE_FUZZ_STR(__LINE__)); \
     } while (0)
 

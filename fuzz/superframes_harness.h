@@ -45,8 +45,7 @@ inline int run_superframes(const uint8_t *data, size_t size) {
     if (selector & 0x40) {
         const size_t s = (selector & 0x3F) % 48 + 1;
         const tool::SuperframeRs rs;
-        for (size_t at = 0; at + tool::superframe_bytes(s) <= stream.size();
-             at += 2 * tool::superframe_bytes(s))
+        for (size_t at = 0; at + tool::superframe_bytes(s) <= stream.size(); at += 2 * tool::superframe_bytes(s))
             fix_up_superframe(stream.data() + at, s, rs);
     }
     // The stream in a block of exactly its size.

@@ -51,8 +51,8 @@ extern "C" {
 typedef int (*response_callback_t)(int event, int arg1, int arg2, int length, uint8_t *data);
 
 enum {
-    RESPONSE_DLS = 400,        /* a new dynamic label in dls_buf */
-    RESPONSE_MOT_OBJECT = 402  /* a new slideshow image */
+    RESPONSE_DLS = 400,       /* a new dynamic label in dls_buf */
+    RESPONSE_MOT_OBJECT = 402 /* a new slideshow image */
 };
 
 /* Which piece of a data group length indicator an X-PAD field carries. */
@@ -203,7 +203,7 @@ typedef struct dg_header_t {
     int32_t crc_flag;
     int32_t segment_flag;
     int32_t user_access_flag;
-    int32_t type;             /* data group type, 0 to 15 */
+    int32_t type; /* data group type, 0 to 15 */
     uint8_t continuity_index;
     uint8_t repetition_index;
     uint16_t extension_field; /* written only when extension_flag is 1 */
@@ -211,13 +211,13 @@ typedef struct dg_header_t {
 
 /* Session header and user access field together. */
 typedef struct dg_session_t {
-    int32_t last_flag;           /* 1 for the last segment of a series */
-    uint16_t segment_number;     /* 0 to 32,767 */
-    uint8_t rfa;                 /* user access field Rfa, 0 to 7 */
+    int32_t last_flag;       /* 1 for the last segment of a series */
+    uint16_t segment_number; /* 0 to 32,767 */
+    uint8_t rfa;             /* user access field Rfa, 0 to 7 */
     int32_t transport_id_flag;
-    uint8_t length_indicator;    /* bytes of the user access field after its first */
-    uint16_t transport_id;       /* written only with the flag and length >= 2 */
-    uint8_t end_user_address[16];/* at most 15 bytes written */
+    uint8_t length_indicator;     /* bytes of the user access field after its first */
+    uint16_t transport_id;        /* written only with the flag and length >= 2 */
+    uint8_t end_user_address[16]; /* at most 15 bytes written */
 } dg_session_t;
 
 typedef struct dg_info_t {
@@ -246,12 +246,7 @@ KORVANE_API void dg_decoder(const uint8_t *data, int length);
 /* List containers                                                          */
 /* ------------------------------------------------------------------------ */
 
-enum {
-    ORDER_ASCENDING = 0x0001,
-    ORDER_DESCENDING = 0x0002,
-    INSERT_BEFORE_EQUAL = 0x1000,
-    INSERT_AFTER_EQUAL = 0x2000
-};
+enum { ORDER_ASCENDING = 0x0001, ORDER_DESCENDING = 0x0002, INSERT_BEFORE_EQUAL = 0x1000, INSERT_AFTER_EQUAL = 0x2000 };
 
 /* Link at the start of every node of an ordered list. */
 typedef struct ordered_node_t {
@@ -323,7 +318,8 @@ KORVANE_API ordered_node_t *ordered_list_peek_back(ordered_list_t *head);
 /* The node after node; null for the last. */
 KORVANE_API ordered_node_t *ordered_list_peek_next(ordered_list_t *head, ordered_node_t *node);
 /* First node, from the front, for which predicate(node, user_data) is non-zero; or null. */
-KORVANE_API ordered_node_t *ordered_list_linear_search(ordered_list_t *head, list_predicate_t predicate, void *user_data);
+KORVANE_API ordered_node_t *ordered_list_linear_search(ordered_list_t *head, list_predicate_t predicate,
+                                                       void *user_data);
 
 /* Empties head. */
 KORVANE_API list_t *list_init(list_t *head);
@@ -372,7 +368,7 @@ enum {
 /* The segments received for one transport id (a node of header_list or
  * body_list, keyed by transport id). */
 typedef struct mot_session_t {
-    ordered_node_t link;     /* key: the transport id */
+    ordered_node_t link; /* key: the transport id */
     uint16_t transport_id;
     int32_t state;           /* MOT_SESSION_* */
     ordered_list_t segments; /* mot_segment_t nodes keyed by segment number */
@@ -380,8 +376,8 @@ typedef struct mot_session_t {
 } mot_session_t;
 
 typedef struct mot_segment_t {
-    ordered_node_t link;     /* key: the segment number */
-    uint8_t *data;           /* heap copy of the segment's bytes */
+    ordered_node_t link; /* key: the segment number */
+    uint8_t *data;       /* heap copy of the segment's bytes */
     uint16_t segment_number;
     uint16_t length;
 } mot_segment_t;
@@ -401,7 +397,8 @@ KORVANE_API ordered_list_t *mot_insert_element(ordered_list_t *list, uint16_t tr
 /* Adds or replaces one segment (the library copies the bytes); returns the
  * segment list or the stored bytes, null when an identical one was present
  * or memory ran out. */
-KORVANE_API void *mot_add_session(mot_session_t *session, uint16_t segment_number, const uint8_t *bytes, uint16_t length);
+KORVANE_API void *mot_add_session(mot_session_t *session, uint16_t segment_number, const uint8_t *bytes,
+                                  uint16_t length);
 /* 1 when the session is in MOT_SESSION_LAST_SEEN and holds segments 0 to last. */
 KORVANE_API int mot_check_session(mot_session_t *session);
 /* Frees one segment of the transport id's session in list, if both exist. */

@@ -7,38 +7,32 @@
 namespace {
 
 // The node whose next is `node`; `node` must be linked behind the first node.
-list_node_t *list_predecessor(list_t *head, list_node_t *node)
-{
+list_node_t *list_predecessor(list_t *head, list_node_t *node) {
     list_node_t *p = head->first;
-    while (p->next != node)
-        p = p->next;
+    while (p->next != node) p = p->next;
     return p;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
-list_t *list_init(list_t *head)
-{
+list_t *list_init(list_t *head) {
     head->first = nullptr;
     head->last = nullptr;
     head->count = 0;
     return head;
 }
 
-list_t *list_push_front(list_t *head, list_node_t *node)
-{
+list_t *list_push_front(list_t *head, list_node_t *node) {
     node->next = head->first;
     head->first = node;
-    if (head->last == nullptr)
-        head->last = node;
+    if (head->last == nullptr) head->last = node;
     head->count++;
     return head;
 }
 
-list_t *list_push_back(list_t *head, list_node_t *node)
-{
+list_t *list_push_back(list_t *head, list_node_t *node) {
     node->next = nullptr;
     if (head->count == 0)
         head->first = node;
@@ -49,22 +43,17 @@ list_t *list_push_back(list_t *head, list_node_t *node)
     return head;
 }
 
-list_node_t *list_pop_front(list_t *head)
-{
-    if (head->count == 0)
-        return nullptr;
+list_node_t *list_pop_front(list_t *head) {
+    if (head->count == 0) return nullptr;
     list_node_t *node = head->first;
     head->first = node->next;
-    if (head->first == nullptr)
-        head->last = nullptr;
+    if (head->first == nullptr) head->last = nullptr;
     head->count--;
     return node;
 }
 
-list_node_t *list_pop_back(list_t *head)
-{
-    if (head->count == 0)
-        return nullptr;
+list_node_t *list_pop_back(list_t *head) {
+    if (head->count == 0) return nullptr;
     list_node_t *node = head->last;
     if (head->first == node) {
         head->first = nullptr;
@@ -78,18 +67,14 @@ list_node_t *list_pop_back(list_t *head)
     return node;
 }
 
-list_node_t *list_peek_prev(list_t *head, list_node_t *node)
-{
+list_node_t *list_peek_prev(list_t *head, list_node_t *node) {
     list_node_t *p = head->first;
-    if (p == node)
-        return nullptr;
-    while (p != nullptr && p->next != node)
-        p = p->next;
+    if (p == node) return nullptr;
+    while (p != nullptr && p->next != node) p = p->next;
     return p;
 }
 
-list_t *list_push_before(list_t *head, list_node_t *node, list_node_t *pos)
-{
+list_t *list_push_before(list_t *head, list_node_t *node, list_node_t *pos) {
     node->next = pos;
     if (pos == head->first)
         head->first = node;
@@ -99,36 +84,29 @@ list_t *list_push_before(list_t *head, list_node_t *node, list_node_t *pos)
     return head;
 }
 
-list_t *list_push_after(list_t *head, list_node_t *node, list_node_t *pos)
-{
+list_t *list_push_after(list_t *head, list_node_t *node, list_node_t *pos) {
     node->next = pos->next;
     pos->next = node;
-    if (pos == head->last)
-        head->last = node;
+    if (pos == head->last) head->last = node;
     head->count++;
     return head;
 }
 
-list_t *list_pop_item(list_t *head, list_node_t *node)
-{
+list_t *list_pop_item(list_t *head, list_node_t *node) {
     if (node == head->first) {
         head->first = node->next;
-        if (node == head->last)
-            head->last = nullptr;
+        if (node == head->last) head->last = nullptr;
     } else {
         list_node_t *p = list_predecessor(head, node);
         p->next = node->next;
-        if (node == head->last)
-            head->last = p;
+        if (node == head->last) head->last = p;
     }
     head->count--;
     return head;
 }
 
-list_t *list_merge(list_t *a, list_t *b)
-{
-    if (b->count == 0)
-        return a;
+list_t *list_merge(list_t *a, list_t *b) {
+    if (b->count == 0) return a;
     if (a->count != 0)
         a->last->next = b->first;
     else
@@ -141,8 +119,7 @@ list_t *list_merge(list_t *a, list_t *b)
     return a;
 }
 
-list_t *list_split(list_t *a, list_node_t *node, list_t *b)
-{
+list_t *list_split(list_t *a, list_node_t *node, list_t *b) {
     uint32_t ahead = 0;
     list_node_t *before = nullptr;
     for (list_node_t *n = a->first; n != node; n = n->next) {
@@ -164,4 +141,4 @@ list_t *list_split(list_t *a, list_node_t *node, list_t *b)
     return a;
 }
 
-} // extern "C"
+}  // extern "C"

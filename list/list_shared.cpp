@@ -7,33 +7,18 @@
 
 extern "C" {
 
-uint32_t list_size(list_t *head)
-{
-    return head->count;
-}
+uint32_t list_size(list_t *head) { return head->count; }
 
-list_node_t *list_peek_front(list_t *head)
-{
-    return head->first;
-}
+list_node_t *list_peek_front(list_t *head) { return head->first; }
 
-list_node_t *list_peek_back(list_t *head)
-{
-    return head->last;
-}
+list_node_t *list_peek_back(list_t *head) { return head->last; }
 
-list_node_t *list_peek_next(list_t *, list_node_t *node)
-{
-    return node->next;
-}
+list_node_t *list_peek_next(list_t *, list_node_t *node) { return node->next; }
 
-list_node_t *list_linear_search(list_t *head, list_predicate_t predicate, void *user_data)
-{
-    if (head->count == 0)
-        return nullptr;
+list_node_t *list_linear_search(list_t *head, list_predicate_t predicate, void *user_data) {
+    if (head->count == 0) return nullptr;
     for (list_node_t *node = head->first; node != nullptr; node = node->next) {
-        if (predicate(node, user_data) != 0)
-            return node;
+        if (predicate(node, user_data) != 0) return node;
     }
     return nullptr;
 }
@@ -57,4 +42,4 @@ ordered_node_t *ordered_list_linear_search(ordered_list_t *head, list_predicate_
 #pragma GCC diagnostic pop
 #endif
 
-} // extern "C"
+}  // extern "C"

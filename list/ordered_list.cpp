@@ -7,8 +7,7 @@
 
 extern "C" {
 
-ordered_list_t *ordered_list_init(ordered_list_t *head, uint32_t direction, uint32_t tie)
-{
+ordered_list_t *ordered_list_init(ordered_list_t *head, uint32_t direction, uint32_t tie) {
     head->first = nullptr;
     head->last = nullptr;
     head->count = 0;
@@ -16,8 +15,7 @@ ordered_list_t *ordered_list_init(ordered_list_t *head, uint32_t direction, uint
     return head;
 }
 
-ordered_list_t *ordered_list_push_before(ordered_list_t *head, ordered_node_t *node, ordered_node_t *pos)
-{
+ordered_list_t *ordered_list_push_before(ordered_list_t *head, ordered_node_t *node, ordered_node_t *pos) {
     node->next = pos;
     node->prev = pos->prev;
     if (pos->prev != nullptr)
@@ -29,8 +27,7 @@ ordered_list_t *ordered_list_push_before(ordered_list_t *head, ordered_node_t *n
     return head;
 }
 
-ordered_list_t *ordered_list_push_after(ordered_list_t *head, ordered_node_t *node, ordered_node_t *pos)
-{
+ordered_list_t *ordered_list_push_after(ordered_list_t *head, ordered_node_t *node, ordered_node_t *pos) {
     node->prev = pos;
     node->next = pos->next;
     if (pos->next != nullptr)
@@ -42,8 +39,7 @@ ordered_list_t *ordered_list_push_after(ordered_list_t *head, ordered_node_t *no
     return head;
 }
 
-ordered_list_t *ordered_list_push(ordered_list_t *head, ordered_node_t *node, uint32_t key)
-{
+ordered_list_t *ordered_list_push(ordered_list_t *head, ordered_node_t *node, uint32_t key) {
     node->key = key;
     if (head->count == 0) {
         node->next = nullptr;
@@ -54,23 +50,18 @@ ordered_list_t *ordered_list_push(ordered_list_t *head, ordered_node_t *node, ui
         return head;
     }
     const uint32_t mode = head->mode;
-    if (!ordered_list_mode_valid(mode))
-        return head;
+    if (!ordered_list_mode_valid(mode)) return head;
     // Segments and sessions mostly arrive in key order: one comparison with
     // the last node settles them.
-    if (!ordered_list_push_ahead(mode, key, head->last->key))
-        return ordered_list_push_after(head, node, head->last);
+    if (!ordered_list_push_ahead(mode, key, head->last->key)) return ordered_list_push_after(head, node, head->last);
     // The last node itself satisfies the test, so the walk ends there at the latest.
     ordered_node_t *pos = head->first;
-    while (!ordered_list_push_ahead(mode, key, pos->key))
-        pos = pos->next;
+    while (!ordered_list_push_ahead(mode, key, pos->key)) pos = pos->next;
     return ordered_list_push_before(head, node, pos);
 }
 
-ordered_node_t *ordered_list_pop_front(ordered_list_t *head)
-{
-    if (head->count == 0)
-        return nullptr;
+ordered_node_t *ordered_list_pop_front(ordered_list_t *head) {
+    if (head->count == 0) return nullptr;
     ordered_node_t *node = head->first;
     head->first = node->next;
     if (head->first != nullptr)
@@ -81,10 +72,8 @@ ordered_node_t *ordered_list_pop_front(ordered_list_t *head)
     return node;
 }
 
-ordered_node_t *ordered_list_pop_back(ordered_list_t *head)
-{
-    if (head->count == 0)
-        return nullptr;
+ordered_node_t *ordered_list_pop_back(ordered_list_t *head) {
+    if (head->count == 0) return nullptr;
     ordered_node_t *node = head->last;
     head->last = node->prev;
     if (head->last != nullptr)
@@ -95,8 +84,7 @@ ordered_node_t *ordered_list_pop_back(ordered_list_t *head)
     return node;
 }
 
-ordered_list_t *ordered_list_pop_item(ordered_list_t *head, ordered_node_t *node)
-{
+ordered_list_t *ordered_list_pop_item(ordered_list_t *head, ordered_node_t *node) {
     if (node->prev != nullptr)
         node->prev->next = node->next;
     else
@@ -109,9 +97,6 @@ ordered_list_t *ordered_list_pop_item(ordered_list_t *head, ordered_node_t *node
     return head;
 }
 
-ordered_node_t *ordered_list_peek_prev(ordered_list_t *, ordered_node_t *node)
-{
-    return node->prev;
-}
+ordered_node_t *ordered_list_peek_prev(ordered_list_t *, ordered_node_t *node) { return node->prev; }
 
-} // extern "C"
+}  // extern "C"

@@ -5,10 +5,8 @@
 
 extern "C" {
 
-void ordered_list_append(ordered_list_t *receiving, ordered_list_t *giving)
-{
-    if (giving->count == 0)
-        return;
+void ordered_list_append(ordered_list_t *receiving, ordered_list_t *giving) {
+    if (giving->count == 0) return;
     if (receiving->count != 0) {
         receiving->last->next = giving->first;
         giving->first->prev = receiving->last;
@@ -22,18 +20,15 @@ void ordered_list_append(ordered_list_t *receiving, ordered_list_t *giving)
     giving->count = 0;
 }
 
-void ordered_list_swap(ordered_list_t *a, ordered_list_t *b)
-{
+void ordered_list_swap(ordered_list_t *a, ordered_list_t *b) {
     const ordered_list_t held = *a;
     *a = *b;
     *b = held;
 }
 
-ordered_list_t *ordered_list_split(ordered_list_t *a, ordered_node_t *node, ordered_list_t *b)
-{
+ordered_list_t *ordered_list_split(ordered_list_t *a, ordered_node_t *node, ordered_list_t *b) {
     uint32_t ahead = 0;
-    for (ordered_node_t *n = a->first; n != node; n = n->next)
-        ++ahead;
+    for (ordered_node_t *n = a->first; n != node; n = n->next) ++ahead;
     ordered_node_t *const former_last = a->last;
     if (node == a->first) {
         a->first = nullptr;
@@ -51,4 +46,4 @@ ordered_list_t *ordered_list_split(ordered_list_t *a, ordered_node_t *node, orde
     return a;
 }
 
-} // extern "C"
+}  // extern "C"

@@ -6,8 +6,7 @@
 // of it as a whole, and the merge ends as soon as the rest of the giving list
 // belongs behind the receiving list's last node.
 
-extern "C" void ordered_list_merge(ordered_list_t *receiving, ordered_list_t *giving)
-{
+extern "C" void ordered_list_merge(ordered_list_t *receiving, ordered_list_t *giving) {
     ordered_list_t *const a = receiving;
     ordered_list_t *const b = giving;
     if (a->count == 0) {
@@ -19,11 +18,9 @@ extern "C" void ordered_list_merge(ordered_list_t *receiving, ordered_list_t *gi
         b->count = 0;
         return;
     }
-    if (b->count == 0)
-        return;
+    if (b->count == 0) return;
     const uint32_t mode = a->mode;
-    if (b->mode != mode || !ordered_list_mode_valid(mode))
-        return;
+    if (b->mode != mode || !ordered_list_mode_valid(mode)) return;
     const auto ahead = [mode](const ordered_node_t *given, const ordered_node_t *received) {
         return ordered_list_merge_ahead(mode, given->key, received->key);
     };
@@ -50,18 +47,15 @@ extern "C" void ordered_list_merge(ordered_list_t *receiving, ordered_list_t *gi
             break;
         }
         // run_first goes ahead of a's last node, so p stops there at the latest.
-        while (!ahead(run_first, p))
-            p = p->next;
+        while (!ahead(run_first, p)) p = p->next;
         ordered_node_t *run_last = b->last;
         if (!ahead(b->last, p)) {
             // b's last node stays behind p, so this walk ends before it.
             run_last = run_first;
-            while (ahead(run_last->next, p))
-                run_last = run_last->next;
+            while (ahead(run_last->next, p)) run_last = run_last->next;
         }
         b->first = run_last->next;
-        if (b->first != nullptr)
-            b->first->prev = nullptr;
+        if (b->first != nullptr) b->first->prev = nullptr;
 
         run_first->prev = p->prev;
         if (p->prev != nullptr)

@@ -14,16 +14,14 @@ constexpr uint32_t ORDERED_LIST_ASC_AFTER = ORDER_ASCENDING | INSERT_AFTER_EQUAL
 constexpr uint32_t ORDERED_LIST_DESC_BEFORE = ORDER_DESCENDING | INSERT_BEFORE_EQUAL;
 constexpr uint32_t ORDERED_LIST_DESC_AFTER = ORDER_DESCENDING | INSERT_AFTER_EQUAL;
 
-constexpr bool ordered_list_mode_valid(uint32_t mode)
-{
-    return mode == ORDERED_LIST_ASC_BEFORE || mode == ORDERED_LIST_ASC_AFTER ||
-           mode == ORDERED_LIST_DESC_BEFORE || mode == ORDERED_LIST_DESC_AFTER;
+constexpr bool ordered_list_mode_valid(uint32_t mode) {
+    return mode == ORDERED_LIST_ASC_BEFORE || mode == ORDERED_LIST_ASC_AFTER || mode == ORDERED_LIST_DESC_BEFORE ||
+           mode == ORDERED_LIST_DESC_AFTER;
 }
 
 // A node being pushed with `key` goes ahead of a linked node with `linked`.
 // The mode must be valid.
-constexpr bool ordered_list_push_ahead(uint32_t mode, uint32_t key, uint32_t linked)
-{
+constexpr bool ordered_list_push_ahead(uint32_t mode, uint32_t key, uint32_t linked) {
     switch (mode) {
     case ORDERED_LIST_ASC_BEFORE: return key <= linked;
     case ORDERED_LIST_ASC_AFTER: return key < linked;
@@ -34,8 +32,7 @@ constexpr bool ordered_list_push_ahead(uint32_t mode, uint32_t key, uint32_t lin
 
 // A node of the giving list with `given` goes ahead of a node of the
 // receiving list with `received`. The mode must be valid.
-constexpr bool ordered_list_merge_ahead(uint32_t mode, uint32_t given, uint32_t received)
-{
+constexpr bool ordered_list_merge_ahead(uint32_t mode, uint32_t given, uint32_t received) {
     switch (mode) {
     case ORDERED_LIST_ASC_BEFORE: return given < received;
     case ORDERED_LIST_ASC_AFTER: return given <= received;

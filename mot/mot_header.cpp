@@ -67,8 +67,7 @@ void mot_store_time(mot_object_t &slot, uint8_t param_id, uint8_t pli, ByteView 
 }
 
 // name_length: ContentName bytes the slot's content_name holds.
-void mot_store_parameter(mot_object_t &slot, uint8_t &name_length, uint8_t param_id, uint8_t pli,
-                         ByteView data) {
+void mot_store_parameter(mot_object_t &slot, uint8_t &name_length, uint8_t param_id, uint8_t pli, ByteView data) {
     if (param_id >= 2 && param_id <= 5) {
         mot_store_time(slot, param_id, pli, data);
         return;
@@ -76,16 +75,11 @@ void mot_store_parameter(mot_object_t &slot, uint8_t &name_length, uint8_t param
     const MotKeptData kept = mot_keep_data(pli, data);
     const uint8_t *bytes = kept.bytes.data();
     switch (param_id) {
-    case kParamVersion:
-        std::memcpy(slot.version, bytes, std::min(kept.length, sizeof slot.version));
-        break;
+    case kParamVersion: std::memcpy(slot.version, bytes, std::min(kept.length, sizeof slot.version)); break;
     case kParamRetransmissionDistance:
-        std::memcpy(slot.retransmission_distance, bytes,
-                    std::min(kept.length, sizeof slot.retransmission_distance));
+        std::memcpy(slot.retransmission_distance, bytes, std::min(kept.length, sizeof slot.retransmission_distance));
         break;
-    case kParamGroupReference:
-        std::memcpy(slot.group_reference, bytes, sizeof slot.group_reference);
-        break;
+    case kParamGroupReference: std::memcpy(slot.group_reference, bytes, sizeof slot.group_reference); break;
     case kParamPriority:
         if (kept.length != 0) slot.priority = bytes[0];
         break;
@@ -97,8 +91,7 @@ void mot_store_parameter(mot_object_t &slot, uint8_t &name_length, uint8_t param
         std::memcpy(slot.content_name, bytes, kept.length);
         name_length = static_cast<uint8_t>(kept.length);
         break;
-    default:
-        break;  // not used by the slideshow (TS 101 499, 6.2.1)
+    default: break;  // not used by the slideshow (TS 101 499, 6.2.1)
     }
 }
 
@@ -156,8 +149,7 @@ void mot_decode_header(korvane_decoder &d, ByteView header, int transport_id) {
     const ByteView extension = header.sub(kMotCoreBytes, core.header_size - kMotCoreBytes);
     mot_parse_extension(*slot, name_length, extension);
     // The slideshow parameters for the events (TS 101 499, 6.2).
-    const korvane::MotSlideParams params =
-        korvane::mot_read_slide_params(extension, korvane_loose(d.options.flags));
+    const korvane::MotSlideParams params = korvane::mot_read_slide_params(extension, korvane_loose(d.options.flags));
     if (mot_get_content_type(&core) == MOT_CONTENT_HEADER_UPDATE)
         mot_apply_update(d, params);
     else

@@ -50,8 +50,7 @@ void mot_emit_slide(korvane_decoder &d, const mot_object_t &slot, size_t index) 
         slide.content_name_charset = p.content_name_charset;
         slide.content_name_charset_byte = p.content_name_charset_byte ? 1u : 0u;
     }
-    slide.format =
-        static_cast<uint32_t>(korvane::mot_image_format(korvane::ByteView(slot.body, slot.body_length)));
+    slide.format = static_cast<uint32_t>(korvane::mot_image_format(korvane::ByteView(slot.body, slot.body_length)));
     slide.trigger = static_cast<uint32_t>(p.trigger.kind);
     slide.trigger_time_ms = p.trigger.unix_ms;
     slide.expire = static_cast<uint32_t>(p.expire.kind);
@@ -187,11 +186,9 @@ void mot_apply_update(korvane_decoder &d, const korvane::MotSlideParams &update)
         const bool changed = before.trigger.kind != state.params.trigger.kind ||
                              before.trigger.unix_ms != state.params.trigger.unix_ms ||
                              before.has_category != state.params.has_category ||
-                             before.category_id != state.params.category_id ||
-                             before.slide_id != state.params.slide_id;
+                             before.category_id != state.params.category_id || before.slide_id != state.params.slide_id;
         // An image already reported goes out again with its new values.
-        if (changed && state.reported && slot.body != nullptr && d.events.slide != nullptr)
-            mot_emit_slide(d, slot, i);
+        if (changed && state.reported && slot.body != nullptr && d.events.slide != nullptr) mot_emit_slide(d, slot, i);
     }
 }
 

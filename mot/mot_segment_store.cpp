@@ -125,8 +125,7 @@ namespace {
 // only one of its value, and the walk in list order meets them by number.
 bool mot_keys_rise(const ordered_list_t &segments) {
     if (segments.count == 0) return false;
-    for (const ordered_node_t *node = segments.first; node != nullptr && node->next != nullptr;
-         node = node->next)
+    for (const ordered_node_t *node = segments.first; node != nullptr && node->next != nullptr; node = node->next)
         if (node->next->key <= node->key) return false;
     return true;
 }

@@ -73,33 +73,22 @@ void keep_content_name(MotSlideParams &p, ByteView data, bool loose) {
 
 void read_parameter(MotSlideParams &p, uint8_t id, ByteView data, bool loose) {
     switch (id) {
-        case kParamTriggerTime:
-            p.trigger = mot_read_time(data);
-            break;
-        case kParamExpireTime:
-            if (p.expire.kind == MotTimeKind::Absent) p.expire = mot_read_time(data);
-            break;
-        case kParamCategorySlide:
-            // Longer fields are accepted (EN 301 234, 6.2.1); shorter ones carry nothing.
-            if (data.size() < 2) break;
-            p.has_category = true;
-            p.category_id = data.at(0);
-            p.slide_id = data.at(1);
-            break;
-        case kParamCategoryTitle:
-            keep_utf8(p.category_title, data);
-            break;
-        case kParamClickThroughUrl:
-            keep_utf8(p.click_through_url, data);
-            break;
-        case kParamAlternativeLocationUrl:
-            keep_utf8(p.alternative_location_url, data);
-            break;
-        case kParamContentName:
-            keep_content_name(p, data, loose);
-            break;
-        default:
-            break;  // ignored by the slideshow (TS 101 499, 6.2.1)
+    case kParamTriggerTime: p.trigger = mot_read_time(data); break;
+    case kParamExpireTime:
+        if (p.expire.kind == MotTimeKind::Absent) p.expire = mot_read_time(data);
+        break;
+    case kParamCategorySlide:
+        // Longer fields are accepted (EN 301 234, 6.2.1); shorter ones carry nothing.
+        if (data.size() < 2) break;
+        p.has_category = true;
+        p.category_id = data.at(0);
+        p.slide_id = data.at(1);
+        break;
+    case kParamCategoryTitle: keep_utf8(p.category_title, data); break;
+    case kParamClickThroughUrl: keep_utf8(p.click_through_url, data); break;
+    case kParamAlternativeLocationUrl: keep_utf8(p.alternative_location_url, data); break;
+    case kParamContentName: keep_content_name(p, data, loose); break;
+    default: break;  // ignored by the slideshow (TS 101 499, 6.2.1)
     }
 }
 
@@ -121,8 +110,7 @@ MotTime mot_read_time(ByteView data) {
         t.kind = MotTimeKind::Invalid;
         return t;
     }
-    const int64_t mjd =
-        static_cast<int64_t>(b0 & 0x7F) << 10 | static_cast<int64_t>(data.at(1)) << 2 | b2 >> 6;
+    const int64_t mjd = static_cast<int64_t>(b0 & 0x7F) << 10 | static_cast<int64_t>(data.at(1)) << 2 | b2 >> 6;
     const int hours = (b2 & 0x07) << 2 | b3 >> 6;
     const int minutes = b3 & 0x3F;
     const int seconds = long_form ? b4 >> 2 : 0;
@@ -166,18 +154,15 @@ void mot_apply_header_update(MotSlideParams &object, const MotSlideParams &updat
 }
 
 bool mot_same_content_name(const MotSlideParams &a, const MotSlideParams &b) {
-    return a.content_name.present && b.content_name.present &&
-           a.content_name_charset == b.content_name_charset &&
+    return a.content_name.present && b.content_name.present && a.content_name_charset == b.content_name_charset &&
            a.content_name.length == b.content_name.length &&
            std::memcmp(a.content_name.bytes.data(), b.content_name.bytes.data(), a.content_name.length) == 0;
 }
 
 ImageFormat mot_image_format(ByteView body) {
     static constexpr uint8_t kPng[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-    if (body.size() >= 3 && body.at(0) == 0xFF && body.at(1) == 0xD8 && body.at(2) == 0xFF)
-        return ImageFormat::Jpeg;
-    if (body.size() >= sizeof kPng && std::memcmp(body.data(), kPng, sizeof kPng) == 0)
-        return ImageFormat::Png;
+    if (body.size() >= 3 && body.at(0) == 0xFF && body.at(1) == 0xD8 && body.at(2) == 0xFF) return ImageFormat::Jpeg;
+    if (body.size() >= sizeof kPng && std::memcmp(body.data(), kPng, sizeof kPng) == 0) return ImageFormat::Png;
     return ImageFormat::Unknown;
 }
 

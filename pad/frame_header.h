@@ -15,9 +15,9 @@ constexpr int32_t AUDIO_RATE_UNSUPPORTED = 0xFFFF;
 // kbit/s by bit-rate index. Index 0 (free format) holds 0 and index 15
 // (forbidden) holds 1: both lie below every real rate.
 inline constexpr std::array<int32_t, 16> bitrate_table_48k = {0,   32,  48,  56,  64,  80,  96,  112,
-                                                               128, 160, 192, 224, 256, 320, 384, 1};
+                                                              128, 160, 192, 224, 256, 320, 384, 1};
 inline constexpr std::array<int32_t, 16> bitrate_table_24k = {0,  8,  16, 24,  32,  40,  48,  56,
-                                                               64, 80, 96, 112, 128, 144, 160, 1};
+                                                              64, 80, 96, 112, 128, 144, 160, 1};
 
 // The ID bit, bit-rate index and sampling frequency index of header bytes 1
 // and 2; nothing else of the header decides whether a frame is taken.

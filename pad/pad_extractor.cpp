@@ -102,8 +102,7 @@ void read_continuation(korvane_decoder &d, const XpadBytes &xpad, const xpad_con
 }
 
 // Kept out of line so that a frame without X-PAD takes the short way.
-[[gnu::noinline]] void read_xpad(korvane_decoder &d, const XpadBytes &xpad,
-                                 const xpad_continuation_t &previous) {
+[[gnu::noinline]] void read_xpad(korvane_decoder &d, const XpadBytes &xpad, const xpad_continuation_t &previous) {
     const audio_property_t &property = *d.records.property;
     const bool ci_flag = property.ci_flag != 0;
     if (property.xpad_indicator == 1)

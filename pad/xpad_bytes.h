@@ -15,13 +15,10 @@ namespace korvane {
 class XpadBytes {
 public:
     // frame: the whole frame (L bytes); origin: position of X-PAD byte 0.
-    constexpr XpadBytes(ByteView frame, size_t origin)
-        : frame_(frame), size_(origin < frame.size() ? origin + 1 : 0) {}
+    constexpr XpadBytes(ByteView frame, size_t origin) : frame_(frame), size_(origin < frame.size() ? origin + 1 : 0) {}
 
     constexpr size_t size() const { return size_; }
-    constexpr bool contains(size_t first, size_t count) const {
-        return first <= size_ && count <= size_ - first;
-    }
+    constexpr bool contains(size_t first, size_t count) const { return first <= size_ && count <= size_ - first; }
     // X-PAD byte k, or 0 beyond the frame's first byte.
     constexpr uint8_t at(size_t k) const { return k < size_ ? frame_.at(size_ - 1 - k) : 0; }
 

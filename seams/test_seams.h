@@ -40,8 +40,8 @@ extern dg_spy_t dg_spy;
 // called right before every hand-off to the MOT decoder with the data group
 // given, the data field (from the first byte after the header fields up to
 // the CRC) and the parsed record.
-using mot_spy_t = void (*)(const uint8_t *group, int group_length, const uint8_t *data_field,
-                           int data_field_length, const dg_info_t *info);
+using mot_spy_t = void (*)(const uint8_t *group, int group_length, const uint8_t *data_field, int data_field_length,
+                           const dg_info_t *info);
 extern mot_spy_t mot_spy;
 
 }  // namespace korvane::seam

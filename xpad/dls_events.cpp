@@ -30,8 +30,7 @@ void emit_tags(korvane_decoder &d, const korvane::DlPlusTags &tags) {
     record.dropped = tags.dropped;
     for (size_t k = 0; k < tags.count && k < 4; ++k) {
         const korvane::DlPlusTag &t = tags.tags[k];
-        record.tags[k] =
-            korvane_dlplus_tag{t.content_type, t.start, t.length, t.byte_start, t.byte_length, {0, 0, 0}};
+        record.tags[k] = korvane_dlplus_tag{t.content_type, t.start, t.length, t.byte_start, t.byte_length, {0, 0, 0}};
     }
     ++d.event_depth;
     d.events.dlplus(d.user, &owner, &record);

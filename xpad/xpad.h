@@ -67,23 +67,13 @@ extern xpad_dg_t &xpad_dg;
 
 // mode: DGLI_WHOLE, DGLI_HEAD or DGLI_TAIL (korvane.h). data points into
 // zero-filled storage: at least 20 bytes from data are readable.
-inline void xpad_app_decode(korvane_decoder &d, uint32_t app_type, int32_t length, const uint8_t *data,
-                            int mode) {
+inline void xpad_app_decode(korvane_decoder &d, uint32_t app_type, int32_t length, const uint8_t *data, int mode) {
     switch (app_type) {
-        case 1:
-            xpad_dg_length_indicator(d, length, data, mode);
-            break;
-        case 2:
-            xpad_dls_start(d, length, data);
-            break;
-        case 3:
-            xpad_dls_continue(d, length, data);
-            break;
-        case 12:
-        case 13:
-            xpad_dg_append(d, length, data);
-            break;
-        default:
-            break;
+    case 1: xpad_dg_length_indicator(d, length, data, mode); break;
+    case 2: xpad_dls_start(d, length, data); break;
+    case 3: xpad_dls_continue(d, length, data); break;
+    case 12:
+    case 13: xpad_dg_append(d, length, data); break;
+    default: break;
     }
 }

@@ -70,8 +70,7 @@ void xpad_dg_length_indicator(korvane_decoder &d, int32_t length, const uint8_t 
         // Loose: an encoder that put label segments between the indicator's
         // first three bytes and its last sends that byte under a new type 1
         // contents indicator; the two parts are joined when they pass the CRC.
-        if (loose && head_pending &&
-            static_cast<uint16_t>(dgli.crc_field | field.at(0)) == d.dg.crc_computed) {
+        if (loose && head_pending && static_cast<uint16_t>(dgli.crc_field | field.at(0)) == d.dg.crc_computed) {
             head_pending = false;
             dgli.crc_field = static_cast<uint16_t>(dgli.crc_field | field.at(0));
             dg_decide(d);
@@ -89,8 +88,7 @@ void xpad_dg_length_indicator(korvane_decoder &d, int32_t length, const uint8_t 
         dgli.crc_field = static_cast<uint16_t>(dgli.crc_field | field.at(0));
         dg_decide(d);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -120,8 +120,7 @@ void xpad_dls_decode_segment(korvane_decoder &d, const uint8_t *segment, int32_t
         xpad_dls_deliver(d, label);
         label.next_segment = -1;  // only a first segment starts the next label
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

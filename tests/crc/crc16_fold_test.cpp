@@ -53,12 +53,12 @@ TEST(Crc16Fold, FoldingMatchesTheBitwiseRegisterFromEveryStartOffset) {
     // Up to five rounds of four lanes, then up to three single lanes and up
     // to fifteen bytes through the tables: 64 + 4 * 64 + 48 + 15 bytes.
     const auto block = pseudo_random_block(400, 0xF01D);
-    for_every_start_and_length(block, 400, [](size_t offset, size_t n, uint32_t start, const uint8_t *d,
-                                              uint32_t want) {
-        if (n < kFoldMinBytes) return;
-        ASSERT_EQ(crc16_fold_run(start, d, n), want)
-            << n << " bytes at offset " << offset << " from register " << std::hex << start;
-    });
+    for_every_start_and_length(block, 400,
+                               [](size_t offset, size_t n, uint32_t start, const uint8_t *d, uint32_t want) {
+                                   if (n < kFoldMinBytes) return;
+                                   ASSERT_EQ(crc16_fold_run(start, d, n), want)
+                                       << n << " bytes at offset " << offset << " from register " << std::hex << start;
+                               });
 }
 
 TEST(Crc16Fold, FoldingAgreesWithSlicingOverLongRuns) {
@@ -76,15 +76,15 @@ TEST(Crc16Fold, FoldingAgreesWithSlicingOverLongRuns) {
 TEST(Crc16Fold, PublicFunctionsAroundTheThresholdFromEveryStartOffset) {
     // Whichever path this processor takes, both sides of the threshold.
     const auto block = pseudo_random_block(2 * kFoldMinBytes + 16, 0x7E57);
-    for_every_start_and_length(block, block.size(), [](size_t offset, size_t n, uint32_t start, const uint8_t *d,
-                                                       uint32_t want) {
-        ASSERT_EQ(crc_16_step(~start & 0xFFFF, d, static_cast<uint16_t>(n)), ~want & 0xFFFF)
-            << "crc_16_step, " << n << " bytes at offset " << offset << " from register " << std::hex << start;
-        if (start == 0xFFFF) {
-            ASSERT_EQ(crc_16_calc(d, static_cast<uint16_t>(8 * n)), ~want & 0xFFFF)
-                << "crc_16_calc, " << n << " bytes at offset " << offset;
-        }
-    });
+    for_every_start_and_length(
+        block, block.size(), [](size_t offset, size_t n, uint32_t start, const uint8_t *d, uint32_t want) {
+            ASSERT_EQ(crc_16_step(~start & 0xFFFF, d, static_cast<uint16_t>(n)), ~want & 0xFFFF)
+                << "crc_16_step, " << n << " bytes at offset " << offset << " from register " << std::hex << start;
+            if (start == 0xFFFF) {
+                ASSERT_EQ(crc_16_calc(d, static_cast<uint16_t>(8 * n)), ~want & 0xFFFF)
+                    << "crc_16_calc, " << n << " bytes at offset " << offset;
+            }
+        });
 }
 
 TEST(Crc16Fold, MultipliersAreTheRemaindersOfPowersOfX) {

@@ -25,20 +25,19 @@ struct BitCalc {
 };
 
 const BitCalc kCalcs[] = {
-    {"crc_16_calc", [](const uint8_t *d, uint16_t n) { return crc_16_calc(d, n); }, false, 16, 0x1021, 0xFFFF,
-     0xFFFF},
+    {"crc_16_calc", [](const uint8_t *d, uint16_t n) { return crc_16_calc(d, n); }, false, 16, 0x1021, 0xFFFF, 0xFFFF},
     {"crc_16_l_calc", [](const uint8_t *d, uint16_t n) { return crc_16_l_calc(d, n); }, true, 16, 0x8408, 0xFFFF,
      0xFFFF},
-    {"crc_30_calc", [](const uint8_t *d, uint16_t n) { return crc_30_calc(d, n); }, false, 30, 0x2030B9C7,
+    {"crc_30_calc", [](const uint8_t *d, uint16_t n) { return crc_30_calc(d, n); }, false, 30, 0x2030B9C7, 0x3FFFFFFF,
+     0x3FFFFFFF},
+    {"crc_30_step from 0", [](const uint8_t *d, uint16_t n) { return crc_30_step(0, d, n); }, false, 30, 0x2030B9C7,
      0x3FFFFFFF, 0x3FFFFFFF},
-    {"crc_30_step from 0", [](const uint8_t *d, uint16_t n) { return crc_30_step(0, d, n); }, false, 30,
-     0x2030B9C7, 0x3FFFFFFF, 0x3FFFFFFF},
-    {"crc_32_calc from all ones", [](const uint8_t *d, uint16_t n) { return crc_32_calc(d, n, 0xFFFFFFFF); },
-     false, 32, 0x04C11DB7, 0xFFFFFFFF, 0},
-    {"crc_32_calc from 0", [](const uint8_t *d, uint16_t n) { return crc_32_calc(d, n, 0); }, false, 32,
-     0x04C11DB7, 0, 0},
-    {"crc_32_calc from 0x5A5AC3C3", [](const uint8_t *d, uint16_t n) { return crc_32_calc(d, n, 0x5A5AC3C3); },
-     false, 32, 0x04C11DB7, 0x5A5AC3C3, 0},
+    {"crc_32_calc from all ones", [](const uint8_t *d, uint16_t n) { return crc_32_calc(d, n, 0xFFFFFFFF); }, false, 32,
+     0x04C11DB7, 0xFFFFFFFF, 0},
+    {"crc_32_calc from 0", [](const uint8_t *d, uint16_t n) { return crc_32_calc(d, n, 0); }, false, 32, 0x04C11DB7, 0,
+     0},
+    {"crc_32_calc from 0x5A5AC3C3", [](const uint8_t *d, uint16_t n) { return crc_32_calc(d, n, 0x5A5AC3C3); }, false,
+     32, 0x04C11DB7, 0x5A5AC3C3, 0},
 };
 
 // Walks prefix lengths [from, to] of block, advancing the reference one bit
@@ -121,8 +120,7 @@ TEST(CrcReference, EveryCalcStepSplitOfWholeBytesChains) {
         const auto na = static_cast<uint16_t>(a.size()), nb = static_cast<uint16_t>(b.size());
         EXPECT_EQ(crc_16_step(crc_16_calc(pa, static_cast<uint16_t>(8 * na)), pb, nb), want16) << "split at " << k;
         EXPECT_EQ(crc_16_step(crc_16_step(0, pa, na), pb, nb), want16) << "step/step split at " << k;
-        EXPECT_EQ(crc_16_l_step(crc_16_l_calc(pa, static_cast<uint16_t>(8 * na)), pb, nb), want16l)
-            << "split at " << k;
+        EXPECT_EQ(crc_16_l_step(crc_16_l_calc(pa, static_cast<uint16_t>(8 * na)), pb, nb), want16l) << "split at " << k;
         EXPECT_EQ(crc_16_l_step(crc_16_l_step(0, pa, na), pb, nb), want16l) << "step/step split at " << k;
     }
     unsigned c16 = 0, c16l = 0;

@@ -8,9 +8,9 @@
 
 namespace {
 
+using korvane::encode::crc16;
 using korvane::test::Bytes;
 using korvane::test::DgDecoderTest;
-using korvane::encode::crc16;
 using korvane::test::mot_segment;
 using korvane::test::with_crc;
 using korvane::test::operator+;
@@ -106,14 +106,12 @@ TEST_F(DgDecoderTest, WrongCrcIsDropped) {
         {"CRC bytes swapped", static_cast<uint16_t>((crc << 8) | (crc >> 8))},
         {"CRC off by one", static_cast<uint16_t>(crc + 1)},
         {"CRC inverted", static_cast<uint16_t>(~crc)},
-        {"CRC of the group without its last byte",
-         crc16(Bytes(body.begin(), body.end() - 1))},
+        {"CRC of the group without its last byte", crc16(Bytes(body.begin(), body.end() - 1))},
         {"zero", 0x0000},
     };
     for (const auto &r : rows) {
         ASSERT_NE(r.sent, crc) << r.note;
-        EXPECT_EQ(decode(body + Bytes{static_cast<uint8_t>(r.sent >> 8), static_cast<uint8_t>(r.sent)}), 0u)
-            << r.note;
+        EXPECT_EQ(decode(body + Bytes{static_cast<uint8_t>(r.sent >> 8), static_cast<uint8_t>(r.sent)}), 0u) << r.note;
     }
 }
 

@@ -99,8 +99,7 @@ TEST(DecoderLength, LongerBuffersReadOnlyTheFrame) {
     frame.resize(1000, 0xEE);
     feed_exact(d.get(), frame, frame.size());
     ASSERT_EQ(r.labels.size(), 1u);
-    EXPECT_EQ(r.labels[0].bytes,
-              std::vector<uint8_t>({'S', 'h', 'o', 'r', 't', ' ', 'l', 'a', 'b', 'e', 'l'}));
+    EXPECT_EQ(r.labels[0].bytes, std::vector<uint8_t>({'S', 'h', 'o', 'r', 't', ' ', 'l', 'a', 'b', 'e', 'l'}));
 }
 
 TEST(DecoderEvents, LabelAndSlideCarryWhatWasBroadcast) {
@@ -110,8 +109,7 @@ TEST(DecoderEvents, LabelAndSlideCarryWhatWasBroadcast) {
     feed_exact(d.get(), label_and_slide());
     ASSERT_EQ(r.labels.size(), 1u);
     EXPECT_EQ(r.labels[0].charset, 15);
-    EXPECT_EQ(std::string(r.labels[0].bytes.begin(), r.labels[0].bytes.end()),
-              "Morning show with the news at eight");
+    EXPECT_EQ(std::string(r.labels[0].bytes.begin(), r.labels[0].bytes.end()), "Morning show with the news at eight");
     ASSERT_EQ(r.slides.size(), 1u);
     const SeenSlide &s = r.slides[0];
     EXPECT_EQ(s.transport_id, 0x1234u);

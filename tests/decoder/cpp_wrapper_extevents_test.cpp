@@ -15,9 +15,7 @@ TEST(CppDecoderExtEvents, DlPlusAndClearHandlers) {
     KORVANE_STREAM_OR_SKIP(clear, "mono48-short");
     int tags = 0, clears = 0;
     korvane::Decoder::Events events;
-    events.dlplus = [&tags](const korvane_label &, const korvane_dlplus &t) {
-        tags += static_cast<int>(t.count);
-    };
+    events.dlplus = [&tags](const korvane_label &, const korvane_dlplus &t) { tags += static_cast<int>(t.count); };
     events.label_clear = [&clears] { ++clears; };
     korvane::Decoder decoder(events);
     decoder.set_options(KORVANE_LOOSE_CONTINUATION);

@@ -95,8 +95,7 @@ TEST_P(DabPlusStreams, DefaultDecoderGivesTheSameThroughEventsAndCallbacks) {
     mot_decoder_exit();
     EXPECT_EQ(r.labels, s.labels);
     EXPECT_EQ(r.slides, s.slides);
-    EXPECT_EQ(std::count(callbacks.begin(), callbacks.end(), RESPONSE_DLS),
-              static_cast<long>(s.labels.size()));
+    EXPECT_EQ(std::count(callbacks.begin(), callbacks.end(), RESPONSE_DLS), static_cast<long>(s.labels.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, DabPlusStreams, ::testing::ValuesIn(kDabPlusStreams), [](const auto &info) {
@@ -132,8 +131,7 @@ TEST(BarePad, LayerTwoPadsGiveWhatTheirFramesGive) {
             korvane_decoder_feed_frame(df.get(), s.frames[i].data(), s.frames[i].size());
             audio_property_t frame_view = *korvane_decoder_property(df.get());
             feed_pad_exact(dp.get(), frame_pad(s.frames[i], static_cast<size_t>(frame_view.scf_crc_length)));
-            frame_view.sampling_rate = frame_view.bitrate = frame_view.frame_length =
-                frame_view.scf_crc_length = 0;
+            frame_view.sampling_rate = frame_view.bitrate = frame_view.frame_length = frame_view.scf_crc_length = 0;
             ASSERT_EQ(std::memcmp(&frame_view, korvane_decoder_property(dp.get()), sizeof frame_view), 0)
                 << "frame " << i;
         }

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "support/dabplus_aus.h"
 #include "support/frames.h"
 #include "support/pad_stream.h"
-#include "support/dabplus_aus.h"
 #include "support/streams.h"
 #include "tools/decode/sha256.h"
 #include "tools/encode/crc16.h"
@@ -27,14 +27,12 @@ std::vector<uint8_t> from_hex(const std::string &hex) {
 }  // namespace
 
 std::ostream &operator<<(std::ostream &out, const SeenLabel &l) {
-    return out << "label charset " << l.charset << " \"" << std::string(l.bytes.begin(), l.bytes.end())
-               << "\"";
+    return out << "label charset " << l.charset << " \"" << std::string(l.bytes.begin(), l.bytes.end()) << "\"";
 }
 
 std::ostream &operator<<(std::ostream &out, const SeenSlide &s) {
-    return out << "slide " << s.transport_id << " type " << s.content_type << "/" << s.content_subtype << " "
-               << s.size << " bytes " << s.sha256 << " name \"" << s.content_name << "\" charset "
-               << s.content_name_charset;
+    return out << "slide " << s.transport_id << " type " << s.content_type << "/" << s.content_subtype << " " << s.size
+               << " bytes " << s.sha256 << " name \"" << s.content_name << "\" charset " << s.content_name_charset;
 }
 
 korvane_events Recorder::events(size_t size) {
@@ -71,8 +69,7 @@ std::vector<uint8_t> label_segment_frame(int toggle, bool first, bool last, int 
                                          const std::string &text, bool bad_crc) {
     const size_t n = text.size();
     std::vector<uint8_t> seg(2 + n + 2, 0);
-    seg[0] =
-        static_cast<uint8_t>((toggle ? 0x80 : 0) | (first ? 0x40 : 0) | (last ? 0x20 : 0) | ((n - 1) & 0x0F));
+    seg[0] = static_cast<uint8_t>((toggle ? 0x80 : 0) | (first ? 0x40 : 0) | (last ? 0x20 : 0) | ((n - 1) & 0x0F));
     seg[1] = static_cast<uint8_t>(charset_or_number << 4);
     for (size_t i = 0; i < n; ++i) seg[2 + i] = static_cast<uint8_t>(text[i]);
     seg.resize(2 + n);
@@ -90,8 +87,8 @@ std::vector<std::vector<uint8_t>> label_frames(int toggle, int charset, const st
     const size_t count = text.empty() ? 1 : (text.size() + 15) / 16;
     for (size_t i = 0; i < count; ++i) {
         const bool first = i == 0, last = i + 1 == count;
-        frames.push_back(label_segment_frame(toggle, first, last, first ? charset : static_cast<int>(i),
-                                             text.substr(i * 16, 16)));
+        frames.push_back(
+            label_segment_frame(toggle, first, last, first ? charset : static_cast<int>(i), text.substr(i * 16, 16)));
     }
     return frames;
 }

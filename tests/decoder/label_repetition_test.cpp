@@ -13,10 +13,9 @@
 namespace korvane::test {
 namespace {
 
-const std::string kGuest = "Guest tonight: Bjorn Angstrom plays Grieg live from Bergen";  // 4 segments
-const std::string kNext =
-    "Next hour: Sao Paulo, Malaga and Zurich on a cafe tour of the world";                 // 5 segments
-const std::string kOther = "Wetterbericht: leichter Regen, am Abend aufklarend, 12 Grad";  // 4 segments
+const std::string kGuest = "Guest tonight: Bjorn Angstrom plays Grieg live from Bergen";          // 4 segments
+const std::string kNext = "Next hour: Sao Paulo, Malaga and Zurich on a cafe tour of the world";  // 5 segments
+const std::string kOther = "Wetterbericht: leichter Regen, am Abend aufklarend, 12 Grad";         // 4 segments
 
 // Segment n of a label of 16-character segments.
 struct Seg {
@@ -30,8 +29,7 @@ struct Seg {
 std::vector<uint8_t> frame_of(const Seg &s) {
     const size_t count = (s.text->size() + 15) / 16;
     const bool first = s.n == 0, last = static_cast<size_t>(s.n) + 1 == count;
-    return label_segment_frame(s.toggle, first, last, first ? s.charset : s.n, s.text->substr(s.n * 16, 16),
-                               s.bad_crc);
+    return label_segment_frame(s.toggle, first, last, first ? s.charset : s.n, s.text->substr(s.n * 16, 16), s.bad_crc);
 }
 
 struct Case {
@@ -66,11 +64,7 @@ const Case kCases[] = {
      {kGuest},
      {kGuest}},
     {"ACrcFailureCostsOnlyItsSegment",
-     {{&kGuest, 0, 0, 0},
-      {&kGuest, 0, 0, 1},
-      {&kGuest, 0, 0, 2, true},
-      {&kGuest, 0, 0, 3},
-      {&kGuest, 0, 0, 2}},
+     {{&kGuest, 0, 0, 0}, {&kGuest, 0, 0, 1}, {&kGuest, 0, 0, 2, true}, {&kGuest, 0, 0, 3}, {&kGuest, 0, 0, 2}},
      {kGuest},
      {}},
     {"AnotherToggleNeverMixes",

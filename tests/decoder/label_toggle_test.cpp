@@ -11,9 +11,9 @@
 
 #include "decoder_fixture.h"
 #include "korvane.h"
-#include "tools/encode/crc16.h"
 #include "support/frames.h"
 #include "support/pad_stream.h"
+#include "tools/encode/crc16.h"
 
 namespace korvane::test {
 namespace {

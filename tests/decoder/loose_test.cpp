@@ -76,8 +76,7 @@ TEST(Loose, CiLessFieldsContinueAcrossFramesWithoutXpad) {
                                             no_xpad_frame(kShape), every_frame[2]};
     const std::vector<std::string> want = {"Hello loose town"};
     EXPECT_EQ(labels_of(every_frame, 0), want);
-    EXPECT_TRUE(labels_of(every_other, 0).empty())
-        << "strict: nothing to continue after a frame without X-PAD";
+    EXPECT_TRUE(labels_of(every_other, 0).empty()) << "strict: nothing to continue after a frame without X-PAD";
     EXPECT_EQ(labels_of(every_other, KORVANE_LOOSE_CONTINUATION), want);
     EXPECT_EQ(labels_of(every_frame, KORVANE_LOOSE_CONTINUATION), want);
 }
@@ -87,8 +86,7 @@ std::vector<Bytes> g_groups;
 // Short X-PAD: a length indicator's first three bytes, a label segment, the
 // indicator's last byte under a new type 1 indicator, then the data group.
 std::vector<Bytes> interrupted_indicator(const Bytes &group, bool interrupted) {
-    const Bytes dgli =
-        with_crc({static_cast<uint8_t>(group.size() >> 8), static_cast<uint8_t>(group.size())});
+    const Bytes dgli = with_crc({static_cast<uint8_t>(group.size() >> 8), static_cast<uint8_t>(group.size())});
     const Bytes seg = label_segment("Hi");
     std::vector<Bytes> f;
     f.push_back(short_xpad_frame(kShape, cat({0x01}, part(dgli, 0, 3)), true));
@@ -100,16 +98,13 @@ std::vector<Bytes> interrupted_indicator(const Bytes &group, bool interrupted) {
         f.push_back(short_xpad_frame(kShape, part(dgli, 3, 4), false));
     }
     f.push_back(short_xpad_frame(kShape, cat({0x0C}, part(group, 0, 3)), true));
-    for (size_t at = 3; at < group.size(); at += 4)
-        f.push_back(short_xpad_frame(kShape, part(group, at, 4), false));
+    for (size_t at = 3; at < group.size(); at += 4) f.push_back(short_xpad_frame(kShape, part(group, at, 4), false));
     return f;
 }
 
 std::vector<Bytes> groups_of(const std::vector<Bytes> &frames, uint32_t options) {
     g_groups.clear();
-    korvane::seam::dg_spy = [](const uint8_t *data, int length) {
-        g_groups.emplace_back(data, data + length);
-    };
+    korvane::seam::dg_spy = [](const uint8_t *data, int length) { g_groups.emplace_back(data, data + length); };
     std::unique_ptr<korvane_decoder, decltype(&korvane_decoder_free)> d(korvane_decoder_new(nullptr, nullptr),
                                                                         korvane_decoder_free);
     korvane_decoder_set_options(d.get(), options);
@@ -121,11 +116,9 @@ std::vector<Bytes> groups_of(const std::vector<Bytes> &frames, uint32_t options)
 TEST(Loose, AnInterruptedLengthIndicatorIsJoinedWhenItsCrcPasses) {
     const Bytes group = with_crc({0x73, 0x00, 0x80, 0x00, 0x12, 0x00, 0x07, 0x00, 0x03, 'a', 'b', 'c'});
     EXPECT_EQ(groups_of(interrupted_indicator(group, false), 0), std::vector<Bytes>{group});
-    EXPECT_EQ(groups_of(interrupted_indicator(group, false), KORVANE_LOOSE_CONTINUATION),
-              std::vector<Bytes>{group});
+    EXPECT_EQ(groups_of(interrupted_indicator(group, false), KORVANE_LOOSE_CONTINUATION), std::vector<Bytes>{group});
     EXPECT_TRUE(groups_of(interrupted_indicator(group, true), 0).empty()) << "strict: the indicator is lost";
-    EXPECT_EQ(groups_of(interrupted_indicator(group, true), KORVANE_LOOSE_CONTINUATION),
-              std::vector<Bytes>{group});
+    EXPECT_EQ(groups_of(interrupted_indicator(group, true), KORVANE_LOOSE_CONTINUATION), std::vector<Bytes>{group});
 
     // A last byte that does not pass the CRC starts a new indicator, as strictly.
     std::vector<Bytes> wrong = interrupted_indicator(group, true);
@@ -136,10 +129,10 @@ TEST(Loose, AnInterruptedLengthIndicatorIsJoinedWhenItsCrcPasses) {
 TEST(Loose, UnknownOptionBitsAndANullDecoderAreIgnored) {
     korvane_decoder_set_options(nullptr, KORVANE_LOOSE_CONTINUATION);
     const Bytes seg = label_segment("Hello loose town");
-    const std::vector<Bytes> every_other = {
-        variable_xpad_frame(kShape, cat({0x42, 0x00}, part(seg, 0, 8)), true), no_xpad_frame(kShape),
-        variable_xpad_frame(kShape, part(seg, 8, 10), false), no_xpad_frame(kShape),
-        variable_xpad_frame(kShape, part(seg, 18, 10), false)};
+    const std::vector<Bytes> every_other = {variable_xpad_frame(kShape, cat({0x42, 0x00}, part(seg, 0, 8)), true),
+                                            no_xpad_frame(kShape), variable_xpad_frame(kShape, part(seg, 8, 10), false),
+                                            no_xpad_frame(kShape),
+                                            variable_xpad_frame(kShape, part(seg, 18, 10), false)};
     EXPECT_TRUE(labels_of(every_other, 0xFFFFFFFEu).empty());
 }
 

@@ -76,8 +76,7 @@ TEST(SlideshowAppType, TypesOutsideTheRangeAreRefused) {
     korvane_decoder *d = korvane_decoder_new(nullptr, nullptr);
     for (uint32_t bad : {0u, 1u, 2u, 3u, 31u, 1000u})
         EXPECT_EQ(korvane_decoder_set_slideshow_app_type(d, bad), -1) << bad;
-    for (uint32_t good : {4u, 12u, 30u})
-        EXPECT_EQ(korvane_decoder_set_slideshow_app_type(d, good), 0) << good;
+    for (uint32_t good : {4u, 12u, 30u}) EXPECT_EQ(korvane_decoder_set_slideshow_app_type(d, good), 0) << good;
     EXPECT_EQ(korvane_decoder_set_slideshow_app_type(nullptr, 12), -1);
     korvane_decoder_free(d);
 }

@@ -43,8 +43,7 @@ bool threads_run_here() {
 
 TEST(DecoderThreads, EightDecodersAndTheDefaultOneAtTheSameTime) {
     if (!threads_run_here())
-        GTEST_SKIP()
-            << "this machine cannot run threads: a child process that starts one did not exit cleanly";
+        GTEST_SKIP() << "this machine cannot run threads: a child process that starts one did not exit cleanly";
     std::vector<StreamExpectation> streams;
     for (const char *name : kLayerTwoStreams) {
         auto s = load_stream(name);

@@ -42,12 +42,14 @@ std::vector<FuzzInput> fuzz_inputs() {
             std::vector<FuzzInput> found;
             for (const auto &entry : fs::directory_iterator(dir)) {
                 if (!entry.is_regular_file()) continue;
-                std::string name = std::string(target) + (root[0] == 't' ? "_regress_" : "_seed_") +
-                                   entry.path().filename().string();
-                std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                std::string name =
+                    std::string(target) + (root[0] == 't' ? "_regress_" : "_seed_") + entry.path().filename().string();
+                std::replace_if(
+                    name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
                 found.push_back({target, entry.path().string(), name});
             }
-            std::sort(found.begin(), found.end(), [](const FuzzInput &a, const FuzzInput &b) { return a.name < b.name; });
+            std::sort(found.begin(), found.end(),
+                      [](const FuzzInput &a, const FuzzInput &b) { return a.name < b.name; });
             inputs.insert(inputs.end(), found.begin(), found.end());
         }
     }
@@ -78,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, FuzzInputTest, ::testing::ValuesIn(fuzz_inputs(
 void deliver_other_label() {
     const uint8_t tilde = '~';  // an only segment of one character, in a 6-byte subfield of type 2
     const std::vector<uint8_t> segment = encode::label_segment(false, true, true, 0, &tilde, 1);
-    const auto frame = variable_xpad_frame(FrameShape{}, encode::xpad_variable_field({{encode::kAppDlsStart, 1, segment}}), true);
+    const auto frame =
+        variable_xpad_frame(FrameShape{}, encode::xpad_variable_field({{encode::kAppDlsStart, 1, segment}}), true);
     audio_pad_init(nullptr);
     audio_gethering_pad(frame.data());
     audio_pad_exit();
@@ -97,12 +100,12 @@ TEST(FuzzInputs, DeliverWhatTheyCarry) {
         uint32_t objects;
     };
     static const Case cases[] = {
-        {"fuzz/corpus", "frames", "label-two-segments", 1, 0},  // first and last segment across frames
-        {"fuzz/corpus", "frames", "slide-variable", 0, 1},      // header and body through X-PAD
-        {"fuzz/corpus", "frames", "label-and-indicator", 1, 0}, // a label beside the start of a data group
-        {"fuzz/corpus", "frames", "slide-ci-less", 0, 1},       // subfields continued in CI-less frames
-        {"fuzz/corpus", "frames", "slide-short", 0, 1},         // length indicator split over short X-PAD
-        {"fuzz/corpus", "frames", "demo-first-slide", 1, 1},    // build-stream output: a label, then a slide
+        {"fuzz/corpus", "frames", "label-two-segments", 1, 0},   // first and last segment across frames
+        {"fuzz/corpus", "frames", "slide-variable", 0, 1},       // header and body through X-PAD
+        {"fuzz/corpus", "frames", "label-and-indicator", 1, 0},  // a label beside the start of a data group
+        {"fuzz/corpus", "frames", "slide-ci-less", 0, 1},        // subfields continued in CI-less frames
+        {"fuzz/corpus", "frames", "slide-short", 0, 1},          // length indicator split over short X-PAD
+        {"fuzz/corpus", "frames", "demo-first-slide", 1, 1},     // build-stream output: a label, then a slide
         {"fuzz/corpus", "datagroups", "object-in-order", 0, 1},
         {"fuzz/corpus", "datagroups", "object-body-first", 0, 1},
         {"fuzz/corpus", "mot", "object-in-order", 0, 1},
@@ -190,8 +193,7 @@ TEST(FuzzInputs, EventSeedsReachTheEvents) {
         {"mot", "slideshow-parameters", 0, 0, 0, 0, 0, 2},
     };
     for (const Case &c : cases) {
-        const auto bytes =
-            read_file(std::string(KORVANE_SOURCE_DIR) + "/fuzz/corpus/" + c.target + "/" + c.input);
+        const auto bytes = read_file(std::string(KORVANE_SOURCE_DIR) + "/fuzz/corpus/" + c.target + "/" + c.input);
         ASSERT_FALSE(bytes.empty()) << c.input;
         fuzz::deliveries() = fuzz::Deliveries{};
         if (std::string(c.target) == "frames") fuzz::run_frames(bytes.data(), bytes.size());

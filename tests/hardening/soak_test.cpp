@@ -135,13 +135,14 @@ TEST(Soak, MillionDamagedFramesDeliverOnlyWhatTheStreamCarries) {
     getrusage(RUSAGE_SELF, &usage);
     const double expected = static_cast<double>(d.pad_damaged) / 65536.0;
     const double allowed = expected + 5.0 * std::sqrt(expected) + 5.0;
-    std::printf("soak: %llu frames, %llu with damaged PAD (%llu noise), %llu labels and %llu images delivered, "
-                "%llu not from the stream (CRC-16 collisions expected at most ~%.1f, allowed %.0f); "
-                "peak %lld blocks held, max RSS %ld KiB\n",
-                static_cast<unsigned long long>(d.frames), static_cast<unsigned long long>(d.pad_damaged),
-                static_cast<unsigned long long>(d.random_frames), static_cast<unsigned long long>(damaged.label_count),
-                static_cast<unsigned long long>(damaged.image_count), static_cast<unsigned long long>(damaged.foreign),
-                expected, allowed, static_cast<long long>(d.peak_live), usage.ru_maxrss);
+    std::printf(
+        "soak: %llu frames, %llu with damaged PAD (%llu noise), %llu labels and %llu images delivered, "
+        "%llu not from the stream (CRC-16 collisions expected at most ~%.1f, allowed %.0f); "
+        "peak %lld blocks held, max RSS %ld KiB\n",
+        static_cast<unsigned long long>(d.frames), static_cast<unsigned long long>(d.pad_damaged),
+        static_cast<unsigned long long>(d.random_frames), static_cast<unsigned long long>(damaged.label_count),
+        static_cast<unsigned long long>(damaged.image_count), static_cast<unsigned long long>(damaged.foreign),
+        expected, allowed, static_cast<long long>(d.peak_live), usage.ru_maxrss);
     RecordProperty("pad_damaged_frames", static_cast<int>(d.pad_damaged));
     RecordProperty("foreign_deliveries", static_cast<int>(damaged.foreign));
     RecordProperty("peak_live_blocks", static_cast<int>(d.peak_live));

@@ -3,6 +3,4 @@
 
 #include "korvane.hpp"
 
-TEST(PublicCppHeader, StandsAlone) {
-    EXPECT_FALSE(korvane::Decoder(korvane::Decoder::Events{}).property() == nullptr);
-}
+TEST(PublicCppHeader, StandsAlone) { EXPECT_FALSE(korvane::Decoder(korvane::Decoder::Events{}).property() == nullptr); }

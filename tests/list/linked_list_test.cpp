@@ -11,8 +11,7 @@
 namespace {
 
 // A list of n nodes with ids first_id, first_id + 1, ...
-std::vector<PlainItem *> make_plain(list_t &list, PlainPool &pool, int n, int first_id = 0)
-{
+std::vector<PlainItem *> make_plain(list_t &list, PlainPool &pool, int n, int first_id = 0) {
     list_init(&list);
     std::vector<PlainItem *> items;
     for (int i = 0; i < n; ++i) {
@@ -23,8 +22,7 @@ std::vector<PlainItem *> make_plain(list_t &list, PlainPool &pool, int n, int fi
     return items;
 }
 
-TEST(LinkedListInit, EmptiesTheHead)
-{
+TEST(LinkedListInit, EmptiesTheHead) {
     PlainPool pool;
     PlainItem *stale = pool.make(0);
     list_t list{&stale->link, &stale->link, 5};
@@ -34,8 +32,7 @@ TEST(LinkedListInit, EmptiesTheHead)
     EXPECT_EQ(list.count, 0u);
 }
 
-TEST(LinkedListPush, AtEitherEnd)
-{
+TEST(LinkedListPush, AtEitherEnd) {
     PlainPool pool;
     list_t list{};
     PlainItem *a = pool.make(0);
@@ -53,8 +50,7 @@ TEST(LinkedListPush, AtEitherEnd)
     EXPECT_TRUE(list_sound(list));
 }
 
-TEST(LinkedListPop, FrontAndBack)
-{
+TEST(LinkedListPop, FrontAndBack) {
     PlainPool pool;
     list_t list{};
     EXPECT_EQ(list_pop_front(&list), nullptr);
@@ -79,8 +75,7 @@ TEST(LinkedListPop, FrontAndBack)
     EXPECT_TRUE(list_sound(list));
 }
 
-TEST(LinkedListPeekPrev, FindsThePredecessor)
-{
+TEST(LinkedListPeekPrev, FindsThePredecessor) {
     PlainPool pool;
     list_t list{};
     std::vector<PlainItem *> items = make_plain(list, pool, 3);
@@ -102,13 +97,10 @@ struct PushAtCase {
     int last_id;
 };
 
-TEST(LinkedListPushAt, BeforeAndAfterAPosition)
-{
+TEST(LinkedListPushAt, BeforeAndAfterAPosition) {
     static const PushAtCase kCases[] = {
-        {"before first becomes first", true, 0, {9, 0, 1, 2}, 2},
-        {"before the middle", true, 1, {0, 9, 1, 2}, 2},
-        {"before last keeps last", true, 2, {0, 1, 9, 2}, 2},
-        {"after first", false, 0, {0, 9, 1, 2}, 2},
+        {"before first becomes first", true, 0, {9, 0, 1, 2}, 2}, {"before the middle", true, 1, {0, 9, 1, 2}, 2},
+        {"before last keeps last", true, 2, {0, 1, 9, 2}, 2},     {"after first", false, 0, {0, 9, 1, 2}, 2},
         {"after last becomes last", false, 2, {0, 1, 2, 9}, 9},
     };
     for (const PushAtCase &c : kCases) {
@@ -133,8 +125,7 @@ struct PopItemCase {
     std::vector<int> ids;
 };
 
-TEST(LinkedListPopItem, UnlinksWhereverTheNodeIs)
-{
+TEST(LinkedListPopItem, UnlinksWhereverTheNodeIs) {
     static const PopItemCase kCases[] = {
         {"only node empties the list", 1, 0, {}},
         {"first of three", 3, 0, {1, 2}},
@@ -152,8 +143,7 @@ TEST(LinkedListPopItem, UnlinksWhereverTheNodeIs)
     }
 }
 
-TEST(LinkedListMerge, Concatenates)
-{
+TEST(LinkedListMerge, Concatenates) {
     PlainPool pool;
     list_t a{};
     list_t b{};
@@ -186,8 +176,7 @@ struct SplitCase {
     std::vector<int> b_ids;
 };
 
-TEST(LinkedListSplit, CutsAheadOfTheNode)
-{
+TEST(LinkedListSplit, CutsAheadOfTheNode) {
     static const SplitCase kCases[] = {
         {"at the first node: A empty, B everything", 0, {}, {0, 1, 2, 3}},
         {"in the middle", 1, {0}, {1, 2, 3}},
@@ -210,8 +199,7 @@ TEST(LinkedListSplit, CutsAheadOfTheNode)
 }
 
 // Random operations against a vector of ids, the list checked after each.
-TEST(LinkedListRandom, MatchesAVectorModel)
-{
+TEST(LinkedListRandom, MatchesAVectorModel) {
     std::mt19937 rng(301234);
     PlainPool pool;
     list_t list{};
@@ -234,15 +222,13 @@ TEST(LinkedListRandom, MatchesAVectorModel)
         case 2: {
             list_node_t *popped = list_pop_front(&list);
             ASSERT_EQ(popped, n == 0 ? nullptr : &model.front()->link);
-            if (n != 0)
-                model.erase(model.begin());
+            if (n != 0) model.erase(model.begin());
             break;
         }
         case 3: {
             list_node_t *popped = list_pop_back(&list);
             ASSERT_EQ(popped, n == 0 ? nullptr : &model.back()->link);
-            if (n != 0)
-                model.pop_back();
+            if (n != 0) model.pop_back();
             break;
         }
         case 4:
@@ -283,15 +269,13 @@ TEST(LinkedListRandom, MatchesAVectorModel)
         }
         ASSERT_TRUE(list_sound(list)) << "step " << step << " op " << op;
         std::vector<int> expected;
-        for (PlainItem *item : model)
-            expected.push_back(item->id);
+        for (PlainItem *item : model) expected.push_back(item->id);
         ASSERT_EQ(ids_of(list), expected) << "step " << step << " op " << op;
         if (model.size() > 40) {
-            while (list.count > 10)
-                list_pop_front(&list);
+            while (list.count > 10) list_pop_front(&list);
             model.erase(model.begin(), model.end() - 10);
         }
     }
 }
 
-} // namespace
+}  // namespace

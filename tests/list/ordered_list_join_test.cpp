@@ -8,8 +8,7 @@
 
 namespace {
 
-TEST(OrderedListAppend, MovesGivingNodesBehindWithoutComparing)
-{
+TEST(OrderedListAppend, MovesGivingNodesBehindWithoutComparing) {
     ItemPool pool;
     ordered_list_t a = make_list(kAscBefore);
     ordered_list_t b = make_list(kDescAfter);
@@ -24,8 +23,7 @@ TEST(OrderedListAppend, MovesGivingNodesBehindWithoutComparing)
     EXPECT_EQ(a.mode, static_cast<uint32_t>(kAscBefore));
 }
 
-TEST(OrderedListAppend, IntoEmptyList)
-{
+TEST(OrderedListAppend, IntoEmptyList) {
     ItemPool pool;
     ordered_list_t a = make_list(kAscBefore);
     ordered_list_t b = make_list(kAscBefore);
@@ -38,8 +36,7 @@ TEST(OrderedListAppend, IntoEmptyList)
     EXPECT_TRUE(ordered_list_sound(b));
 }
 
-TEST(OrderedListAppend, EmptyGivingListChangesNeither)
-{
+TEST(OrderedListAppend, EmptyGivingListChangesNeither) {
     ItemPool pool;
     ordered_list_t a = make_list(kAscBefore);
     ordered_list_t b = make_list(kAscAfter);
@@ -54,8 +51,7 @@ TEST(OrderedListAppend, EmptyGivingListChangesNeither)
     EXPECT_TRUE(ordered_list_sound(a));
 }
 
-TEST(OrderedListSwap, ExchangesAllFourFields)
-{
+TEST(OrderedListSwap, ExchangesAllFourFields) {
     ItemPool pool;
     ordered_list_t a = make_list(kAscBefore);
     ordered_list_t b = make_list(kDescAfter);
@@ -79,8 +75,7 @@ struct SplitCase {
     std::vector<int> b_ids;
 };
 
-TEST(OrderedListSplit, CutsAheadOfTheNode)
-{
+TEST(OrderedListSplit, CutsAheadOfTheNode) {
     static const SplitCase kCases[] = {
         {"at the first node: A empty, B everything", 0, {}, {0, 1, 2, 3}},
         {"in the middle", 2, {0, 1}, {2, 3}},
@@ -106,26 +101,22 @@ TEST(OrderedListSplit, CutsAheadOfTheNode)
 }
 
 // A split list merges back into the original order.
-TEST(OrderedListSplit, SplitHalvesMergeBack)
-{
+TEST(OrderedListSplit, SplitHalvesMergeBack) {
     ItemPool pool;
     ordered_list_t a = make_list(kAscBefore);
-    for (uint32_t key : {4u, 1u, 3u, 1u, 5u, 2u})
-        ordered_list_push(&a, &pool.make(static_cast<int>(key))->link, key);
+    for (uint32_t key : {4u, 1u, 3u, 1u, 5u, 2u}) ordered_list_push(&a, &pool.make(static_cast<int>(key))->link, key);
     const std::vector<ordered_node_t *> before = [&a] {
         std::vector<ordered_node_t *> nodes;
-        for (ordered_node_t *n = a.first; n != nullptr; n = n->next)
-            nodes.push_back(n);
+        for (ordered_node_t *n = a.first; n != nullptr; n = n->next) nodes.push_back(n);
         return nodes;
     }();
     ordered_list_t b = make_list(kAscBefore);
     ordered_list_split(&a, before[3], &b);
     ordered_list_merge(&a, &b);
     std::vector<ordered_node_t *> after;
-    for (ordered_node_t *n = a.first; n != nullptr; n = n->next)
-        after.push_back(n);
+    for (ordered_node_t *n = a.first; n != nullptr; n = n->next) after.push_back(n);
     EXPECT_EQ(after, before);
     EXPECT_TRUE(ordered_list_sound(a));
 }
 
-} // namespace
+}  // namespace

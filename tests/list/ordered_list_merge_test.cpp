@@ -24,15 +24,11 @@ struct MergeCase {
     std::vector<int> expected_ids;
 };
 
-std::ostream &operator<<(std::ostream &os, const MergeCase &c)
-{
-    return os << c.note;
-}
+std::ostream &operator<<(std::ostream &os, const MergeCase &c) { return os << c.note; }
 
 class OrderedListMerge : public ::testing::TestWithParam<MergeCase> {};
 
-TEST_P(OrderedListMerge, SplicesInModeOrder)
-{
+TEST_P(OrderedListMerge, SplicesInModeOrder) {
     const MergeCase &c = GetParam();
     ItemPool pool;
     ordered_list_t a = make_list(c.mode);
@@ -58,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"B between A's ends", kAscBefore, {1, 5}, {2, 3}, {0, 100, 101, 1}},
         MergeCase{"equal keys, A's node first", kAscBefore, {2, 3}, {1, 2}, {100, 0, 101, 1}},
         MergeCase{"equal keys, B's node first (front exit)", kAscAfter, {2, 3}, {1, 2}, {100, 101, 0, 1}},
-        MergeCase{"descending equal keys, A's node first (concatenation)", kDescBefore, {3, 2}, {2, 1},
-                  {0, 1, 100, 101}},
+        MergeCase{
+            "descending equal keys, A's node first (concatenation)", kDescBefore, {3, 2}, {2, 1}, {0, 1, 100, 101}},
         MergeCase{"descending equal keys, B's node first", kDescAfter, {3, 2}, {2, 1}, {0, 100, 1, 101}},
         MergeCase{"all of B behind A: concatenation", kAscBefore, {1, 2}, {3, 4}, {0, 1, 100, 101}},
         MergeCase{"B starts on A's last key: concatenation", kAscBefore, {1, 2}, {2, 3}, {0, 1, 100, 101}},
@@ -69,23 +65,31 @@ INSTANTIATE_TEST_SUITE_P(
         // Only B's ends are compared on the front exit; a run splice would have
         // put node 100 behind node 0.
         MergeCase{"front exit compares only B's ends", kAscBefore, {5, 10}, {9, 1}, {100, 101, 0, 1}},
-        MergeCase{"runs between A's nodes, rest behind A", kAscBefore, {10, 20, 30}, {11, 12, 13, 21, 22, 31, 32},
+        MergeCase{"runs between A's nodes, rest behind A",
+                  kAscBefore,
+                  {10, 20, 30},
+                  {11, 12, 13, 21, 22, 31, 32},
                   {0, 100, 101, 102, 1, 103, 104, 2, 105, 106}},
         MergeCase{"last run is all of B", kAscBefore, {1, 10, 20}, {5, 6, 15}, {0, 100, 101, 1, 102, 2}},
         MergeCase{"new first node from B", kAscBefore, {5, 10}, {1, 7}, {100, 0, 101, 1}},
-        MergeCase{"descending run of equal keys ahead of A's equal", kDescAfter, {30, 20, 10}, {25, 20, 20, 5},
+        MergeCase{"descending run of equal keys ahead of A's equal",
+                  kDescAfter,
+                  {30, 20, 10},
+                  {25, 20, 20, 5},
                   {0, 100, 101, 102, 1, 2, 103}},
-        MergeCase{"descending run of equal keys behind A's equal", kDescBefore, {30, 20, 10}, {25, 20, 20, 5},
+        MergeCase{"descending run of equal keys behind A's equal",
+                  kDescBefore,
+                  {30, 20, 10},
+                  {25, 20, 20, 5},
                   {0, 100, 1, 101, 102, 2, 103}},
         MergeCase{"single nodes, equal keys, A first", kAscBefore, {5}, {5}, {0, 100}},
         MergeCase{"single nodes, equal keys, B first", kAscAfter, {5}, {5}, {100, 0}},
-        MergeCase{"unsigned keys: top bit set sorts late", kAscBefore, {1, 0xFFFFFFFFu}, {0x80000000u, 7},
-                  {0, 100, 101, 1}},
+        MergeCase{
+            "unsigned keys: top bit set sorts late", kAscBefore, {1, 0xFFFFFFFFu}, {0x80000000u, 7}, {0, 100, 101, 1}},
         MergeCase{"empty B into empty A", kAscBefore, {}, {}, {}}),
     [](const ::testing::TestParamInfo<MergeCase> &info) { return "case" + std::to_string(info.index); });
 
-TEST(OrderedListMergeEmptyOrRefused, EmptyReceiverTakesGivingListAsItStands)
-{
+TEST(OrderedListMergeEmptyOrRefused, EmptyReceiverTakesGivingListAsItStands) {
     ItemPool pool;
     ordered_list_t a = make_list(kDescAfter);
     ordered_list_t b = make_list(kAscBefore);
@@ -106,8 +110,7 @@ struct RefusedMerge {
     std::vector<uint32_t> b_keys;
 };
 
-TEST(OrderedListMergeEmptyOrRefused, RefusedMergesLeaveBothListsAlone)
-{
+TEST(OrderedListMergeEmptyOrRefused, RefusedMergesLeaveBothListsAlone) {
     static const RefusedMerge kCases[] = {
         {"empty B", kAscBefore, kAscBefore, {}},
         {"tie placement differs", kAscBefore, kAscAfter, {2, 4}},
@@ -142,8 +145,7 @@ TEST(OrderedListMergeEmptyOrRefused, RefusedMergesLeaveBothListsAlone)
 // Many random sorted pairs against a stable sort of both key sequences: the
 // receiving list's nodes first for the modes that keep its nodes ahead on
 // equal keys, the giving list's nodes first for the others.
-TEST(OrderedListMergeRandom, MatchesStableSortOfBothLists)
-{
+TEST(OrderedListMergeRandom, MatchesStableSortOfBothLists) {
     static const uint32_t kModes[] = {kAscBefore, kAscAfter, kDescBefore, kDescAfter};
     static const uint64_t kKeyRanges[] = {2, 4, 16, 1000, 0x100000000ull};
     std::mt19937 rng(20111114);
@@ -154,8 +156,7 @@ TEST(OrderedListMergeRandom, MatchesStableSortOfBothLists)
         const bool given_first_on_ties = (mode & INSERT_AFTER_EQUAL) != 0;
         auto random_keys = [&](size_t n) {
             std::vector<uint32_t> keys(n);
-            for (uint32_t &k : keys)
-                k = static_cast<uint32_t>(rng() % range);
+            for (uint32_t &k : keys) k = static_cast<uint32_t>(rng() % range);
             if (descending)
                 std::sort(keys.begin(), keys.end(), std::greater<uint32_t>());
             else
@@ -173,8 +174,7 @@ TEST(OrderedListMergeRandom, MatchesStableSortOfBothLists)
 
         std::vector<std::pair<uint32_t, int>> reference;
         auto add = [&reference](const std::vector<uint32_t> &keys, int first_id) {
-            for (size_t i = 0; i < keys.size(); ++i)
-                reference.emplace_back(keys[i], first_id + static_cast<int>(i));
+            for (size_t i = 0; i < keys.size(); ++i) reference.emplace_back(keys[i], first_id + static_cast<int>(i));
         };
         if (given_first_on_ties) {
             add(b_keys, kGiven);
@@ -187,8 +187,7 @@ TEST(OrderedListMergeRandom, MatchesStableSortOfBothLists)
             return descending ? x.first > y.first : x.first < y.first;
         });
         std::vector<int> expected;
-        for (const auto &entry : reference)
-            expected.push_back(entry.second);
+        for (const auto &entry : reference) expected.push_back(entry.second);
 
         ordered_list_merge(&a, &b);
 
@@ -202,16 +201,14 @@ TEST(OrderedListMergeRandom, MatchesStableSortOfBothLists)
 }
 
 // Lists built by sorted push stay sorted through merges of pushed lists.
-TEST(OrderedListMergeRandom, PushedListsMergeIntoSortedList)
-{
+TEST(OrderedListMergeRandom, PushedListsMergeIntoSortedList) {
     std::mt19937 rng(402);
     ItemPool pool;
     ordered_list_t a = make_list(kAscBefore);
     for (int round = 0; round < 50; ++round) {
         ordered_list_t b = make_list(kAscBefore);
         const int n = static_cast<int>(rng() % 8);
-        for (int i = 0; i < n; ++i)
-            ordered_list_push(&b, &pool.make(round * 10 + i)->link, rng() % 40);
+        for (int i = 0; i < n; ++i) ordered_list_push(&b, &pool.make(round * 10 + i)->link, rng() % 40);
         ordered_list_merge(&a, &b);
         ASSERT_TRUE(ordered_list_sound(a));
         const std::vector<uint32_t> keys = keys_of(a);
@@ -219,4 +216,4 @@ TEST(OrderedListMergeRandom, PushedListsMergeIntoSortedList)
     }
 }
 
-} // namespace
+}  // namespace

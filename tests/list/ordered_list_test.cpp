@@ -12,8 +12,7 @@
 namespace {
 
 // Pushes the keys in turn, items numbered from 0, checking the list after each.
-std::vector<Item *> push_keys(ordered_list_t &list, ItemPool &pool, const std::vector<uint32_t> &keys)
-{
+std::vector<Item *> push_keys(ordered_list_t &list, ItemPool &pool, const std::vector<uint32_t> &keys) {
     std::vector<Item *> items;
     for (uint32_t key : keys) {
         Item *item = pool.make(static_cast<int>(items.size()));
@@ -24,8 +23,7 @@ std::vector<Item *> push_keys(ordered_list_t &list, ItemPool &pool, const std::v
     return items;
 }
 
-TEST(OrderedListInit, SetsEmptyHeadAndCombinedMode)
-{
+TEST(OrderedListInit, SetsEmptyHeadAndCombinedMode) {
     ItemPool pool;
     Item *stale = pool.make(0);
     ordered_list_t list{&stale->link, &stale->link, 7, 0};
@@ -45,47 +43,44 @@ struct PushCase {
     std::vector<int> expected_ids;
 };
 
-std::ostream &operator<<(std::ostream &os, const PushCase &c)
-{
-    return os << c.note;
-}
+std::ostream &operator<<(std::ostream &os, const PushCase &c) { return os << c.note; }
 
 class OrderedListPush : public ::testing::TestWithParam<PushCase> {};
 
-TEST_P(OrderedListPush, LinksInModeOrder)
-{
+TEST_P(OrderedListPush, LinksInModeOrder) {
     const PushCase &c = GetParam();
     ItemPool pool;
     ordered_list_t list = make_list(c.mode);
     std::vector<Item *> items = push_keys(list, pool, c.keys);
     EXPECT_EQ(ids_of(list), c.expected_ids) << c.note;
-    for (size_t i = 0; i < items.size(); ++i)
-        EXPECT_EQ(items[i]->link.key, c.keys[i]) << c.note;
+    for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i]->link.key, c.keys[i]) << c.note;
     EXPECT_EQ(list.mode, c.mode);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, OrderedListPush,
-    ::testing::Values(
-        PushCase{"ascending, new node ahead of equal keys", kAscBefore, {5, 3, 3, 9}, {2, 1, 0, 3}},
-        PushCase{"ascending, new node behind equal keys", kAscAfter, {5, 3, 3, 9}, {1, 2, 0, 3}},
-        PushCase{"descending, new node ahead of equal keys", kDescBefore, {5, 3, 3, 9}, {3, 0, 2, 1}},
-        PushCase{"descending, new node behind equal keys", kDescAfter, {5, 3, 3, 9}, {3, 0, 1, 2}},
-        PushCase{"ascending keys arrive in order", kAscBefore, {1, 2, 2, 3}, {0, 2, 1, 3}},
-        PushCase{"equal keys only, ahead", kAscBefore, {4, 4, 4}, {2, 1, 0}},
-        PushCase{"equal keys only, behind", kDescAfter, {4, 4, 4}, {0, 1, 2}},
-        PushCase{"new smallest goes first", kAscAfter, {7, 8, 9, 1}, {3, 0, 1, 2}},
-        PushCase{"new largest goes first when descending", kDescBefore, {3, 2, 1, 9}, {3, 0, 1, 2}},
-        PushCase{"ascending, unsigned: top bit set sorts late, all-ones last", kAscBefore,
-                 {0xFFFFFFFFu, 0x80000000u, 5, 0x7FFFFFFFu, 0, 0x80000001u}, {4, 2, 3, 1, 5, 0}},
-        PushCase{"descending, unsigned: all-ones first", kDescAfter,
-                 {0x7FFFFFFFu, 0, 0xFFFFFFFFu, 0x80000000u}, {2, 3, 0, 1}}),
+    ::testing::Values(PushCase{"ascending, new node ahead of equal keys", kAscBefore, {5, 3, 3, 9}, {2, 1, 0, 3}},
+                      PushCase{"ascending, new node behind equal keys", kAscAfter, {5, 3, 3, 9}, {1, 2, 0, 3}},
+                      PushCase{"descending, new node ahead of equal keys", kDescBefore, {5, 3, 3, 9}, {3, 0, 2, 1}},
+                      PushCase{"descending, new node behind equal keys", kDescAfter, {5, 3, 3, 9}, {3, 0, 1, 2}},
+                      PushCase{"ascending keys arrive in order", kAscBefore, {1, 2, 2, 3}, {0, 2, 1, 3}},
+                      PushCase{"equal keys only, ahead", kAscBefore, {4, 4, 4}, {2, 1, 0}},
+                      PushCase{"equal keys only, behind", kDescAfter, {4, 4, 4}, {0, 1, 2}},
+                      PushCase{"new smallest goes first", kAscAfter, {7, 8, 9, 1}, {3, 0, 1, 2}},
+                      PushCase{"new largest goes first when descending", kDescBefore, {3, 2, 1, 9}, {3, 0, 1, 2}},
+                      PushCase{"ascending, unsigned: top bit set sorts late, all-ones last",
+                               kAscBefore,
+                               {0xFFFFFFFFu, 0x80000000u, 5, 0x7FFFFFFFu, 0, 0x80000001u},
+                               {4, 2, 3, 1, 5, 0}},
+                      PushCase{"descending, unsigned: all-ones first",
+                               kDescAfter,
+                               {0x7FFFFFFFu, 0, 0xFFFFFFFFu, 0x80000000u},
+                               {2, 3, 0, 1}}),
     [](const ::testing::TestParamInfo<PushCase> &info) { return "case" + std::to_string(info.index); });
 
 // The last node is tested before any walk: a key that belongs behind it is
 // linked there even when nodes further ahead are out of order.
-TEST(OrderedListPush, TestsLastNodeFirst)
-{
+TEST(OrderedListPush, TestsLastNodeFirst) {
     ItemPool pool;
     ordered_list_t list = make_list(kAscBefore);
     link_unsorted(list, pool, {100, 1});
@@ -99,8 +94,7 @@ TEST(OrderedListPush, TestsLastNodeFirst)
     EXPECT_TRUE(ordered_list_sound(list));
 }
 
-TEST(OrderedListPush, InvalidModeLinksOnlyIntoEmptyList)
-{
+TEST(OrderedListPush, InvalidModeLinksOnlyIntoEmptyList) {
     static const uint32_t kInvalid[] = {0, ORDER_ASCENDING, INSERT_AFTER_EQUAL, 0x3001, 0x1003, 0x3003, 0x1004};
     for (uint32_t mode : kInvalid) {
         SCOPED_TRACE(mode);
@@ -121,8 +115,7 @@ TEST(OrderedListPush, InvalidModeLinksOnlyIntoEmptyList)
     }
 }
 
-TEST(OrderedListPush, ZeroFilledHeadTakesOnlyItsFirstNode)
-{
+TEST(OrderedListPush, ZeroFilledHeadTakesOnlyItsFirstNode) {
     ItemPool pool;
     ordered_list_t list{};
     Item *a = pool.make(0);
@@ -133,8 +126,7 @@ TEST(OrderedListPush, ZeroFilledHeadTakesOnlyItsFirstNode)
     EXPECT_TRUE(ordered_list_sound(list));
 }
 
-TEST(OrderedListPop, EmptyListGivesNullAndStaysEmpty)
-{
+TEST(OrderedListPop, EmptyListGivesNullAndStaysEmpty) {
     ordered_list_t list = make_list(kAscBefore);
     EXPECT_EQ(ordered_list_pop_front(&list), nullptr);
     EXPECT_EQ(ordered_list_pop_back(&list), nullptr);
@@ -142,8 +134,7 @@ TEST(OrderedListPop, EmptyListGivesNullAndStaysEmpty)
     EXPECT_TRUE(ordered_list_sound(list));
 }
 
-TEST(OrderedListPop, OnlyNodeEmptiesTheList)
-{
+TEST(OrderedListPop, OnlyNodeEmptiesTheList) {
     for (bool front : {true, false}) {
         SCOPED_TRACE(front ? "front" : "back");
         ItemPool pool;
@@ -157,8 +148,7 @@ TEST(OrderedListPop, OnlyNodeEmptiesTheList)
     }
 }
 
-TEST(OrderedListPop, NewEndsAreCutLoose)
-{
+TEST(OrderedListPop, NewEndsAreCutLoose) {
     ItemPool pool;
     ordered_list_t list = make_list(kAscBefore);
     std::vector<Item *> items = push_keys(list, pool, {1, 2, 3, 4});
@@ -173,8 +163,7 @@ TEST(OrderedListPop, NewEndsAreCutLoose)
 }
 
 // Pops from alternating ends until empty, checking the list each time.
-TEST(OrderedListPop, DrainsFromBothEnds)
-{
+TEST(OrderedListPop, DrainsFromBothEnds) {
     ItemPool pool;
     ordered_list_t list = make_list(kAscAfter);
     push_keys(list, pool, {8, 3, 5, 1, 9, 2, 7});
@@ -195,8 +184,7 @@ struct PopItemCase {
     std::vector<int> expected_ids;
 };
 
-TEST(OrderedListPopItem, UnlinksWhereverTheNodeIs)
-{
+TEST(OrderedListPopItem, UnlinksWhereverTheNodeIs) {
     static const PopItemCase kCases[] = {
         {"first", 0, {1, 2}},
         {"middle", 1, {0, 2}},
@@ -213,8 +201,7 @@ TEST(OrderedListPopItem, UnlinksWhereverTheNodeIs)
     }
 }
 
-TEST(OrderedListPopItem, OnlyNodeEmptiesTheList)
-{
+TEST(OrderedListPopItem, OnlyNodeEmptiesTheList) {
     ItemPool pool;
     ordered_list_t list = make_list(kAscBefore);
     std::vector<Item *> items = push_keys(list, pool, {1});
@@ -223,8 +210,7 @@ TEST(OrderedListPopItem, OnlyNodeEmptiesTheList)
     EXPECT_TRUE(ordered_list_sound(list));
 }
 
-TEST(OrderedListPushAt, LinksNextToThePositionWithoutOrdering)
-{
+TEST(OrderedListPushAt, LinksNextToThePositionWithoutOrdering) {
     ItemPool pool;
     ordered_list_t list = make_list(kAscBefore);
     std::vector<Item *> items = push_keys(list, pool, {10, 20});
@@ -246,8 +232,7 @@ TEST(OrderedListPushAt, LinksNextToThePositionWithoutOrdering)
     EXPECT_EQ(front->link.key, 0xDEADBEEFu) << "keys are not written";
 }
 
-TEST(OrderedListPeek, PrevFollowsTheBackLink)
-{
+TEST(OrderedListPeek, PrevFollowsTheBackLink) {
     ItemPool pool;
     ordered_list_t list = make_list(kAscBefore);
     std::vector<Item *> items = push_keys(list, pool, {1, 2, 3});
@@ -256,19 +241,16 @@ TEST(OrderedListPeek, PrevFollowsTheBackLink)
     EXPECT_EQ(ordered_list_peek_prev(nullptr, &items[1]->link), &items[0]->link) << "head unused";
 }
 
-int key_is(void *node, void *user_data)
-{
+int key_is(void *node, void *user_data) {
     return static_cast<ordered_node_t *>(node)->key == *static_cast<uint32_t *>(user_data);
 }
 
-int count_calls(void *, void *user_data)
-{
+int count_calls(void *, void *user_data) {
     ++*static_cast<int *>(user_data);
     return 0;
 }
 
-TEST(OrderedListSearch, FindsFirstMatchInListOrder)
-{
+TEST(OrderedListSearch, FindsFirstMatchInListOrder) {
     ItemPool pool;
     ordered_list_t list = make_list(kAscAfter);
     std::vector<Item *> items = push_keys(list, pool, {4, 2, 4, 9});
@@ -286,14 +268,13 @@ TEST(OrderedListSearch, FindsFirstMatchInListOrder)
     EXPECT_EQ(calls, 0) << "not called on an empty list";
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
 // Random pushes and removals against a vector kept with lower_bound (new node
 // ahead of equal keys) or upper_bound (behind them) in the mode's direction.
-TEST(OrderedListRandom, PushAndRemoveMatchBoundInsertion)
-{
+TEST(OrderedListRandom, PushAndRemoveMatchBoundInsertion) {
     static const uint32_t kModes[] = {kAscBefore, kAscAfter, kDescBefore, kDescAfter};
     std::mt19937 rng(1234);
     for (uint32_t mode : kModes) {
@@ -328,11 +309,10 @@ TEST(OrderedListRandom, PushAndRemoveMatchBoundInsertion)
             }
             ASSERT_TRUE(ordered_list_sound(list)) << "step " << step;
             std::vector<int> expected;
-            for (const Item *item : model)
-                expected.push_back(item->id);
+            for (const Item *item : model) expected.push_back(item->id);
             ASSERT_EQ(ids_of(list), expected) << "step " << step;
         }
     }
 }
 
-} // namespace
+}  // namespace

@@ -1,8 +1,8 @@
 #include <dlfcn.h>
 
+#include <sys/stat.h>
 #include <cstdint>
 #include <string>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -17,14 +17,12 @@ namespace {
 // Through a volatile: clang folds the comparison of two distinct functions'
 // addresses to false at compile time, which is what the aliases defeat.
 template <typename F>
-uintptr_t address_of(F *function)
-{
+uintptr_t address_of(F *function) {
     const volatile uintptr_t address = reinterpret_cast<uintptr_t>(function);
     return address;
 }
 
-TEST(SharedListOps, BothNamesAreOneFunction)
-{
+TEST(SharedListOps, BothNamesAreOneFunction) {
     EXPECT_EQ(address_of(&list_size), address_of(&ordered_list_size));
     EXPECT_EQ(address_of(&list_peek_front), address_of(&ordered_list_peek_front));
     EXPECT_EQ(address_of(&list_peek_back), address_of(&ordered_list_peek_back));
@@ -33,12 +31,10 @@ TEST(SharedListOps, BothNamesAreOneFunction)
 }
 
 // The shared object the host loads exports each pair at one address too.
-TEST(SharedListOps, SharedObjectExportsEachPairAtOneAddress)
-{
+TEST(SharedListOps, SharedObjectExportsEachPairAtOneAddress) {
     const std::string path = KORVANE_SHARED_LIBRARY;
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
-        GTEST_SKIP() << path << " not built";
+    if (stat(path.c_str(), &st) != 0) GTEST_SKIP() << path << " not built";
     void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     static const char *const kPairs[][2] = {
@@ -57,21 +53,16 @@ TEST(SharedListOps, SharedObjectExportsEachPairAtOneAddress)
     dlclose(lib);
 }
 
-int id_is(void *node, void *user_data)
-{
-    return reinterpret_cast<Item *>(node)->id == *static_cast<int *>(user_data);
-}
+int id_is(void *node, void *user_data) { return reinterpret_cast<Item *>(node)->id == *static_cast<int *>(user_data); }
 
-int plain_id_is(void *node, void *user_data)
-{
+int plain_id_is(void *node, void *user_data) {
     return reinterpret_cast<PlainItem *>(node)->id == *static_cast<int *>(user_data);
 }
 
 // Three nodes with ids 10, 11, 12 in each kind of list, read through both names.
 class SharedListOpsOnBothKinds : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ordered_list_init(&ordered, ORDER_ASCENDING, INSERT_BEFORE_EQUAL);
         for (int i = 0; i < 3; ++i) {
             ordered_items[i] = pool.make(10 + i);
@@ -101,8 +92,7 @@ protected:
     PlainItem *plain_items[3]{};
 };
 
-TEST_F(SharedListOpsOnBothKinds, OrderedListThroughEitherName)
-{
+TEST_F(SharedListOpsOnBothKinds, OrderedListThroughEitherName) {
     ordered_node_t *n1 = &ordered_items[1]->link;
     EXPECT_EQ(ordered_list_size(&ordered), 3u);
     EXPECT_EQ(list_size(ordered_as_plain()), 3u);
@@ -120,8 +110,7 @@ TEST_F(SharedListOpsOnBothKinds, OrderedListThroughEitherName)
     EXPECT_EQ(ordered_list_linear_search(&ordered, id_is, &wanted), nullptr);
 }
 
-TEST_F(SharedListOpsOnBothKinds, PlainListThroughEitherName)
-{
+TEST_F(SharedListOpsOnBothKinds, PlainListThroughEitherName) {
     list_node_t *n1 = &plain_items[1]->link;
     EXPECT_EQ(list_size(&plain), 3u);
     EXPECT_EQ(ordered_list_size(plain_as_ordered()), 3u);
@@ -141,8 +130,7 @@ TEST_F(SharedListOpsOnBothKinds, PlainListThroughEitherName)
     EXPECT_EQ(list_linear_search(&plain, plain_id_is, &wanted), nullptr);
 }
 
-TEST(SharedListOps, EmptyHeadsGiveNull)
-{
+TEST(SharedListOps, EmptyHeadsGiveNull) {
     ordered_list_t ordered{};
     ordered_list_init(&ordered, ORDER_ASCENDING, INSERT_AFTER_EQUAL);
     list_t plain{};
@@ -157,4 +145,4 @@ TEST(SharedListOps, EmptyHeadsGiveNull)
     EXPECT_EQ(list_linear_search(&plain, plain_id_is, &wanted), nullptr);
 }
 
-} // namespace
+}  // namespace

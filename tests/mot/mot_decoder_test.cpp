@@ -208,7 +208,9 @@ TEST_F(DecoderTest, ExtensionParametersAndTheirSlotFields) {
          }},
         {"a shorter ContentName leaves the tail of a longer one",
          {0xCC, 0x04, 0x00, 'a', 'b', 'c', 0xCC, 0x02, 0x00, 'x'},
-         [](const mot_object_t &s) { EXPECT_EQ(bytes_of(s.content_name, 5), (std::vector<uint8_t>{0, 'x', 'b', 'c', 0})); }},
+         [](const mot_object_t &s) {
+             EXPECT_EQ(bytes_of(s.content_name, 5), (std::vector<uint8_t>{0, 'x', 'b', 'c', 0}));
+         }},
         {"priority, PLI 1", {0x4A, 0x07}, [](const mot_object_t &s) { EXPECT_EQ(s.priority, 7); }},
         {"priority, PLI 2: first kept byte, nothing beyond the field",
          cat({{0xCB, 0x11}, label17, {0x8A, 0x00, 0x00, 0x00, 0x07}}),
@@ -217,9 +219,10 @@ TEST_F(DecoderTest, ExtensionParametersAndTheirSlotFields) {
              EXPECT_EQ(s.priority, *reinterpret_cast<const uint8_t *>(&host));
              EXPECT_EQ(bytes_of(s.label, 16), slice(label17, 1, 16));
          }},
-        {"priority, PLI 0: nothing written", {0x4A, 0x07, 0x0A}, [](const mot_object_t &s) { EXPECT_EQ(s.priority, 7); }},
-        {"label: the 16 bytes after the character set byte",
-         cat({{0xCB, 0x11}, label17}),
+        {"priority, PLI 0: nothing written",
+         {0x4A, 0x07, 0x0A},
+         [](const mot_object_t &s) { EXPECT_EQ(s.priority, 7); }},
+        {"label: the 16 bytes after the character set byte", cat({{0xCB, 0x11}, label17}),
          [label17](const mot_object_t &s) { EXPECT_EQ(bytes_of(s.label, 16), slice(label17, 1, 16)); }},
         {"label of 5 data bytes: the rest of the field zeros",
          cat({{0xCB, 0x11}, label17, {0xCB, 0x05, 0x00, 'a', 'b', 'c', 'd'}}),
@@ -247,7 +250,9 @@ TEST_F(DecoderTest, ExtensionParametersAndTheirSlotFields) {
          }},
         {"version, PLI 3 of 6 bytes: the first 4",
          {0xC6, 0x06, 1, 2, 3, 4, 5, 6},
-         [](const mot_object_t &s) { EXPECT_EQ(bytes_of(s.version, 4), (std::vector<uint8_t>{1, 2, 3, 4})); }},
+         [](const mot_object_t &s) {
+             EXPECT_EQ(bytes_of(s.version, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+         }},
         {"group reference: 4 bytes at 144, 2 at 148",
          {0xC8, 0x06, 1, 2, 3, 4, 5, 6},
          [](const mot_object_t &s) {
@@ -268,7 +273,9 @@ TEST_F(DecoderTest, ExtensionParametersAndTheirSlotFields) {
              expected.time.mjd = 0xFFFFFFFF;
              expected.header_core = s.header_core;
              // From content_name on: header_core's padding bytes carry no value.
-             EXPECT_EQ(std::memcmp(s.content_name, expected.content_name, sizeof s - offsetof(mot_object_t, content_name)), 0);
+             EXPECT_EQ(
+                 std::memcmp(s.content_name, expected.content_name, sizeof s - offsetof(mot_object_t, content_name)),
+                 0);
          }},
         {"a data field past the header ends the parse, earlier parameters stay",
          {0x4A, 0x07, 0xCC, 0x0A, 0x00, 'a', 'b'},
@@ -277,11 +284,14 @@ TEST_F(DecoderTest, ExtensionParametersAndTheirSlotFields) {
              EXPECT_EQ(s.content_name[0], 0);
              EXPECT_EQ(s.content_name[1], 0);
          }},
-        {"a length byte past the header ends the parse", {0x4A, 0x07, 0xCC},
+        {"a length byte past the header ends the parse",
+         {0x4A, 0x07, 0xCC},
          [](const mot_object_t &s) { EXPECT_EQ(s.priority, 7); }},
-        {"a second length byte past the header ends the parse", {0x4A, 0x07, 0xCC, 0x80},
+        {"a second length byte past the header ends the parse",
+         {0x4A, 0x07, 0xCC, 0x80},
          [](const mot_object_t &s) { EXPECT_EQ(s.priority, 7); }},
-        {"PLI 2 running past the header", {0x4A, 0x07, 0x86, 1, 2},
+        {"PLI 2 running past the header",
+         {0x4A, 0x07, 0x86, 1, 2},
          [](const mot_object_t &s) { EXPECT_EQ(bytes_of(s.version, 4), (std::vector<uint8_t>(4, 0))); }},
     };
     uint16_t id = 300;

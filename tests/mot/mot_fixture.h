@@ -23,9 +23,9 @@ struct Delivery {
 inline std::vector<Delivery> deliveries;
 
 inline int record_delivery(int event, int arg1, int arg2, int length, uint8_t *data) {
-    deliveries.push_back({event, arg1, arg2, length, data,
-                          data != nullptr && length > 0 ? std::vector<uint8_t>(data, data + length)
-                                                        : std::vector<uint8_t>()});
+    deliveries.push_back(
+        {event, arg1, arg2, length, data,
+         data != nullptr && length > 0 ? std::vector<uint8_t>(data, data + length) : std::vector<uint8_t>()});
     return 0;
 }
 
@@ -55,7 +55,8 @@ inline void feed(int type, uint16_t transport_id, uint16_t segment_number, bool 
 // followed by the parameter bytes.
 inline std::vector<uint8_t> mot_header(uint32_t body_size, uint8_t content_type, uint16_t subtype,
                                        const std::vector<uint8_t> &params = {}, int header_size = -1) {
-    const uint32_t hs = header_size >= 0 ? static_cast<uint32_t>(header_size) : 7u + static_cast<uint32_t>(params.size());
+    const uint32_t hs =
+        header_size >= 0 ? static_cast<uint32_t>(header_size) : 7u + static_cast<uint32_t>(params.size());
     std::vector<uint8_t> h = {
         static_cast<uint8_t>(body_size >> 20),
         static_cast<uint8_t>(body_size >> 12),

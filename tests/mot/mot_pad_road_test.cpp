@@ -10,28 +10,30 @@
 
 #include "korvane.h"
 #include "mot_fixture.h"
-#include "tools/decode/sha256.h"
 #include "support/frames.h"
 #include "support/streams.h"
+#include "tools/decode/sha256.h"
 #include "tools/encode/data_group.h"
 #include "tools/encode/xpad_field.h"
 
 namespace korvane::test {
 namespace {
 
-using korvane::tool::sha256_hex;
 using encode::mot_data_group;
+using korvane::tool::sha256_hex;
 
 // Frames that carry one data group: its length indicator and the first
 // subfields (type 12) in the first frame, continuations (type 13) after.
 std::vector<std::vector<uint8_t>> frames_for(const std::vector<uint8_t> &group) {
     const FrameShape shape{48, 128, ChannelMode::Stereo};
     std::vector<std::vector<uint8_t>> frames;
-    std::vector<encode::XpadSubfield> fields = {{encode::kAppDgli, 0, encode::data_group_length_indicator(group.size())}};
+    std::vector<encode::XpadSubfield> fields = {
+        {encode::kAppDgli, 0, encode::data_group_length_indicator(group.size())}};
     for (size_t pos = 0; pos < group.size(); pos += 48) {
         const size_t end = std::min(group.size(), pos + 48);
-        fields.push_back({pos == 0 ? encode::kAppMotStart : encode::kAppMotCont, 7,
-                          std::vector<uint8_t>(group.begin() + static_cast<long>(pos), group.begin() + static_cast<long>(end))});
+        fields.push_back(
+            {pos == 0 ? encode::kAppMotStart : encode::kAppMotCont, 7,
+             std::vector<uint8_t>(group.begin() + static_cast<long>(pos), group.begin() + static_cast<long>(end))});
         if (fields.size() == 4 || end >= group.size()) {
             frames.push_back(variable_xpad_frame(shape, encode::xpad_variable_field(fields), true));
             fields.clear();
@@ -91,7 +93,8 @@ TEST_F(PadRoadTest, BodyThenHeaderThroughFrames) {
 
 TEST(Sha256, KnownDigests) {
     EXPECT_EQ(sha256_hex(std::vector<uint8_t>{}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(sha256_hex(std::vector<uint8_t>{'a', 'b', 'c'}), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256_hex(std::vector<uint8_t>{'a', 'b', 'c'}),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     const std::string two_blocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
     EXPECT_EQ(sha256_hex(std::vector<uint8_t>(two_blocks.begin(), two_blocks.end())),
               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");

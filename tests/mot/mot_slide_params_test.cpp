@@ -62,12 +62,10 @@ TEST_P(MotTimeRead, ReadsBothFormsAndRefusesImpossibleTimes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MotTimeRead,
     ::testing::Values(
-        TimeCase{"now", {0, 0, 0, 0}, MotTimeKind::Now, 0},
-        TimeCase{"now, one byte", {0x00}, MotTimeKind::Now, 0},
+        TimeCase{"now", {0, 0, 0, 0}, MotTimeKind::Now, 0}, TimeCase{"now, one byte", {0x00}, MotTimeKind::Now, 0},
         TimeCase{"short form", {0xBB, 0x66, 0xC3, 0x22}, MotTimeKind::At, k20250601_1234},
         TimeCase{"long form", {0xBB, 0x66, 0xCB, 0x22, 0xE3, 0x15}, MotTimeKind::At, k20250601_1234 + 56789},
-        TimeCase{
-            "a longer field is accepted", {0xBB, 0x66, 0xC3, 0x22, 0xAA}, MotTimeKind::At, k20250601_1234},
+        TimeCase{"a longer field is accepted", {0xBB, 0x66, 0xC3, 0x22, 0xAA}, MotTimeKind::At, k20250601_1234},
         TimeCase{"MJD 40587 is the Unix epoch",
                  {0x80 | 40587 >> 10, (40587 >> 2) & 0xFF, (40587 & 3) << 6, 0x00},
                  MotTimeKind::At,
@@ -153,25 +151,21 @@ const std::string kE = "\xC3\xA9";  // é
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MotTextRead,
-    ::testing::Values(TextCase{"title as sent", 0x26, text("M" + kE + "t" + kE + "o"),
-                               "M" + kE + "t" + kE + "o", false, false},
-                      TextCase{"title of 128 bytes", 0x26, text(std::string(128, 'a')), std::string(128, 'a'),
-                               false, false},
-                      TextCase{"title over 128 bytes is cut", 0x26, text(std::string(200, 'a')),
-                               std::string(128, 'a'), true, false},
-                      TextCase{"a cut never splits a character", 0x26, text(std::string(127, 'a') + kE),
-                               std::string(127, 'a'), true, false},
-                      TextCase{"invalid UTF-8 is replaced", 0x26, Bytes{'a', 0xFF, 'b', 0xC3},
-                               "a\xEF\xBF\xBD"
-                               "b\xEF\xBF\xBD",
-                               false, true},
-                      TextCase{"URL of 512 bytes", 0x27, text(std::string(512, 'u')), std::string(512, 'u'),
-                               false, false},
-                      TextCase{"URL over 512 bytes is cut", 0x27, text(std::string(600, 'u')),
-                               std::string(512, 'u'), true, false},
-                      TextCase{"alternative location URL", 0x28, text("https://a.example/x.png"),
-                               "https://a.example/x.png", false, false},
-                      TextCase{"empty URL", 0x27, Bytes{}, "", false, false}),
+    ::testing::Values(
+        TextCase{"title as sent", 0x26, text("M" + kE + "t" + kE + "o"), "M" + kE + "t" + kE + "o", false, false},
+        TextCase{"title of 128 bytes", 0x26, text(std::string(128, 'a')), std::string(128, 'a'), false, false},
+        TextCase{"title over 128 bytes is cut", 0x26, text(std::string(200, 'a')), std::string(128, 'a'), true, false},
+        TextCase{"a cut never splits a character", 0x26, text(std::string(127, 'a') + kE), std::string(127, 'a'), true,
+                 false},
+        TextCase{"invalid UTF-8 is replaced", 0x26, Bytes{'a', 0xFF, 'b', 0xC3},
+                 "a\xEF\xBF\xBD"
+                 "b\xEF\xBF\xBD",
+                 false, true},
+        TextCase{"URL of 512 bytes", 0x27, text(std::string(512, 'u')), std::string(512, 'u'), false, false},
+        TextCase{"URL over 512 bytes is cut", 0x27, text(std::string(600, 'u')), std::string(512, 'u'), true, false},
+        TextCase{"alternative location URL", 0x28, text("https://a.example/x.png"), "https://a.example/x.png", false,
+                 false},
+        TextCase{"empty URL", 0x27, Bytes{}, "", false, false}),
     [](const auto &info) { return "case" + std::to_string(info.index); });
 
 struct NameCase {
@@ -194,34 +188,32 @@ TEST_P(MotContentName, TakesTheCharsetByteOrLooselyNone) {
     EXPECT_EQ(str(p.content_name.view()), c.name) << c.note;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MotContentName,
-    ::testing::Values(NameCase{"EBU Latin", cat({{0x00}, text("0000.png")}), false, 0, true, "0000.png"},
-                      NameCase{"ISO 8859-1", cat({{0x40}, text("a.jpg")}), true, 4, true, "a.jpg"},
-                      NameCase{"UTF-8", cat({{0xF0}, text("b.jpg")}), true, 15, true, "b.jpg"},
-                      NameCase{"strict: no charset byte loses the first character", text("0000.jpg"), false,
-                               3, true, "000.jpg"},
-                      NameCase{"loose: reserved set 3 is taken as a name", text("0000.jpg"), true, 0, false,
-                               "0000.jpg"},
-                      NameCase{"loose: Rfa bits set", text("a.jpg"), true, 0, false, "a.jpg"},
-                      NameCase{"over 128 bytes is cut", cat({{0x00}, text(std::string(300, 'n'))}), false, 0,
-                               true, std::string(128, 'n')},
-                      NameCase{"only the charset byte", Bytes{0xF0}, false, 15, true, ""}),
-    [](const auto &info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, MotContentName,
+                         ::testing::Values(NameCase{"EBU Latin", cat({{0x00}, text("0000.png")}), false, 0, true,
+                                                    "0000.png"},
+                                           NameCase{"ISO 8859-1", cat({{0x40}, text("a.jpg")}), true, 4, true, "a.jpg"},
+                                           NameCase{"UTF-8", cat({{0xF0}, text("b.jpg")}), true, 15, true, "b.jpg"},
+                                           NameCase{"strict: no charset byte loses the first character",
+                                                    text("0000.jpg"), false, 3, true, "000.jpg"},
+                                           NameCase{"loose: reserved set 3 is taken as a name", text("0000.jpg"), true,
+                                                    0, false, "0000.jpg"},
+                                           NameCase{"loose: Rfa bits set", text("a.jpg"), true, 0, false, "a.jpg"},
+                                           NameCase{"over 128 bytes is cut", cat({{0x00}, text(std::string(300, 'n'))}),
+                                                    false, 0, true, std::string(128, 'n')},
+                                           NameCase{"only the charset byte", Bytes{0xF0}, false, 15, true, ""}),
+                         [](const auto &info) { return "case" + std::to_string(info.index); });
 
 TEST(MotSlideParams, HeaderUpdateChangesTriggerAndCategoryOnly) {
-    MotSlideParams object =
-        korvane::mot_read_slide_params(view(cat({{0x85, 0, 0, 0, 0},
-                                                 param(0x0C, cat({{0x00}, text("a.jpg")})),
-                                                 param(0x25, {1, 1}),
-                                                 param(0x26, text("Old"))})),
-                                       false);
-    const MotSlideParams update =
-        korvane::mot_read_slide_params(view(cat({{0x85, 0xBB, 0x66, 0xC3, 0x22},
-                                                 param(0x0C, cat({{0x00}, text("a.jpg")})),
-                                                 param(0x25, {4, 2}),
-                                                 param(0x26, text("New"))})),
-                                       false);
+    MotSlideParams object = korvane::mot_read_slide_params(view(cat({{0x85, 0, 0, 0, 0},
+                                                                     param(0x0C, cat({{0x00}, text("a.jpg")})),
+                                                                     param(0x25, {1, 1}),
+                                                                     param(0x26, text("Old"))})),
+                                                           false);
+    const MotSlideParams update = korvane::mot_read_slide_params(view(cat({{0x85, 0xBB, 0x66, 0xC3, 0x22},
+                                                                           param(0x0C, cat({{0x00}, text("a.jpg")})),
+                                                                           param(0x25, {4, 2}),
+                                                                           param(0x26, text("New"))})),
+                                                                 false);
     EXPECT_TRUE(korvane::mot_same_content_name(object, update));
     korvane::mot_apply_header_update(object, update);
     EXPECT_EQ(object.trigger.kind, MotTimeKind::At);
@@ -230,13 +222,11 @@ TEST(MotSlideParams, HeaderUpdateChangesTriggerAndCategoryOnly) {
     EXPECT_EQ(str(object.category_title.view()), "Old");
 
     // An update without either leaves them.
-    korvane::mot_apply_header_update(object,
-                                     korvane::mot_read_slide_params(view(param(0x26, text("X"))), false));
+    korvane::mot_apply_header_update(object, korvane::mot_read_slide_params(view(param(0x26, text("X"))), false));
     EXPECT_EQ(object.trigger.unix_ms, k20250601_1234);
     EXPECT_EQ(object.category_id, 4);
 
-    const MotSlideParams other =
-        korvane::mot_read_slide_params(view(param(0x0C, cat({{0x00}, text("b.jpg")}))), false);
+    const MotSlideParams other = korvane::mot_read_slide_params(view(param(0x0C, cat({{0x00}, text("b.jpg")}))), false);
     EXPECT_FALSE(korvane::mot_same_content_name(object, other));
     EXPECT_FALSE(korvane::mot_same_content_name(MotSlideParams{}, MotSlideParams{}));
 }
@@ -255,13 +245,12 @@ TEST(MotSlideParams, HeadersOfThePublicEncoderCategorisedSlides) {
                             param(0x25, {3, 1}),
                             {0xA6, 'J', 'a', 'z', 'z'},
                             param(0x27, text("https://public.example.com/jazz"))});
-    const Bytes sport =
-        cat({{0x85, 0, 0, 0, 0},
-             param(0x0C, cat({{0x00}, text("0001.png")})),
-             param(0x25, {9, 1}),
-             param(0x26, text("Sport results")),
-             param(0x27, text("https://public.example.com/sport/results?season=2025&league=1")),
-             param(0x28, text("https://public.example.com/img/sport.png"))});
+    const Bytes sport = cat({{0x85, 0, 0, 0, 0},
+                             param(0x0C, cat({{0x00}, text("0001.png")})),
+                             param(0x25, {9, 1}),
+                             param(0x26, text("Sport results")),
+                             param(0x27, text("https://public.example.com/sport/results?season=2025&league=1")),
+                             param(0x28, text("https://public.example.com/img/sport.png"))});
     const Bytes weather = cat({{0x85, 0, 0, 0, 0},
                                param(0x0C, cat({{0x00}, text("0002.jpg")})),
                                param(0x25, {4, 1}),
@@ -297,8 +286,7 @@ TEST(MotImageFormat, BySignatureOnly) {
     EXPECT_EQ(korvane::mot_image_format(view({0xFF, 0xD8, 0xFF, 0xE0})), korvane::ImageFormat::Jpeg);
     EXPECT_EQ(korvane::mot_image_format(view({0xFF, 0xD8, 0xFF})), korvane::ImageFormat::Jpeg);
     EXPECT_EQ(korvane::mot_image_format(view(png)), korvane::ImageFormat::Png);
-    EXPECT_EQ(korvane::mot_image_format(view(Bytes(png.begin(), png.begin() + 7))),
-              korvane::ImageFormat::Unknown);
+    EXPECT_EQ(korvane::mot_image_format(view(Bytes(png.begin(), png.begin() + 7))), korvane::ImageFormat::Unknown);
     EXPECT_EQ(korvane::mot_image_format(view({0xFF, 0xD8})), korvane::ImageFormat::Unknown);
     EXPECT_EQ(korvane::mot_image_format(view(text("GIF89a"))), korvane::ImageFormat::Unknown);
     EXPECT_EQ(korvane::mot_image_format(ByteView()), korvane::ImageFormat::Unknown);

@@ -94,9 +94,14 @@ TEST_F(Continuation, TypeOfTheLastSubfieldSelectsTheContinuationType) {
         uint32_t continued_as;
         const char *note;
     } cases[] = {
-        {0x02, 3, "label start"}, {0x03, 3, "label continuation"}, {0x0C, 13, "MOT start"},
-        {0x0D, 13, "MOT continuation"}, {0x0E, 15, "MOT CA start"}, {0x01, 1, "length indicator unchanged"},
-        {0x05, 5, "user defined unchanged"}, {0x1F, 31, "type 31 unchanged"},
+        {0x02, 3, "label start"},
+        {0x03, 3, "label continuation"},
+        {0x0C, 13, "MOT start"},
+        {0x0D, 13, "MOT continuation"},
+        {0x0E, 15, "MOT CA start"},
+        {0x01, 1, "length indicator unchanged"},
+        {0x05, 5, "user defined unchanged"},
+        {0x1F, 31, "type 31 unchanged"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.note);
@@ -121,9 +126,18 @@ TEST_F(Continuation, OnlyTheFrameJustBeforeCanBeContinued) {
         {[] {}, 2, "nothing between"},
         {[&] { feed(ci_less); }, 2, "a continuation keeps what it continues"},
         {[] { feed(no_xpad_frame(kBig)); }, 0, "frame without X-PAD"},
-        {[] { feed(short_xpad_frame(kBig, {0x02, 1, 2, 3}, true)); }, 0, "short X-PAD"},
-        {[] { feed({0xFF, 0xFD, 0xE0, 0x00}); }, 0, "refused header"},
-        {[] { feed(make_frame(kBig, {0x01, 0x00}, 0x60, 0x02)); }, 0, "F-PAD type 1"},
+        {[] {
+             feed(short_xpad_frame(kBig, {0x02, 1, 2, 3}, true));
+         },
+         0, "short X-PAD"},
+        {[] {
+             feed({0xFF, 0xFD, 0xE0, 0x00});
+         },
+         0, "refused header"},
+        {[] {
+             feed(make_frame(kBig, {0x01, 0x00}, 0x60, 0x02));
+         },
+         0, "F-PAD type 1"},
         {[] { feed(make_frame(kBig, {}, 0x30, 0x00)); }, 0, "X-PAD indicator 3"},
         {[] { feed(variable_xpad_frame(kBig, {0x60}, true)); }, 0, "CI list of only the end marker"},
         {[] { audio_pad_init(nullptr); }, 0, "audio_pad_init"},

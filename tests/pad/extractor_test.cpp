@@ -84,7 +84,8 @@ TEST_F(Extractor, SubfieldLengthsFollowTheLengthIndicator) {
         feed(variable_xpad_frame({48, 384}, xpad, true));
         ASSERT_EQ(calls().size(), 1u);
         EXPECT_EQ(calls()[0].length, static_cast<int32_t>(length));
-        EXPECT_EQ(calls()[0].bytes, std::vector<uint8_t>(xpad.begin() + 2, xpad.begin() + 2 + static_cast<long>(length)));
+        EXPECT_EQ(calls()[0].bytes,
+                  std::vector<uint8_t>(xpad.begin() + 2, xpad.begin() + 2 + static_cast<long>(length)));
         EXPECT_TRUE(property_all_zero(20 + length, 68)) << "zero behind the subfield";
     }
 }

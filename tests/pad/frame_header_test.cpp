@@ -108,7 +108,8 @@ TEST_F(FrameHeader, EveryHeaderThroughTheFramePathAgreesWithTheRules) {
                 ++taken;
                 ASSERT_EQ(property_u32(0), static_cast<uint32_t>(khz)) << std::hex << b1 << " " << b2;
                 ASSERT_EQ(property_u32(4), static_cast<uint32_t>(kbps)) << std::hex << b1 << " " << b2;
-                ASSERT_EQ(property_u32(8), static_cast<uint32_t>(audio_frame_length(khz, kbps))) << std::hex << b1 << " " << b2;
+                ASSERT_EQ(property_u32(8), static_cast<uint32_t>(audio_frame_length(khz, kbps)))
+                    << std::hex << b1 << " " << b2;
                 ASSERT_EQ(property_u32(236), static_cast<uint32_t>(audio_scf_crc_length(khz, kbps, b3)))
                     << std::hex << b1 << " " << b2 << " " << int(b3);
             }

@@ -91,7 +91,8 @@ TEST_P(Streams, FramesRouteWhatTheManifestCounts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reference, Streams,
-                         ::testing::Values(StreamCase{"stereo80-sls", 240, 2, 13}, StreamCase{"mono160-dlplus", 480, 4, 13},
+                         ::testing::Values(StreamCase{"stereo80-sls", 240, 2, 13},
+                                           StreamCase{"mono160-dlplus", 480, 4, 13},
                                            StreamCase{"mono48-short", 144, 2, 3}, StreamCase{"lsf48-sls", 288, 4, 13}),
                          [](const auto &info) {
                              std::string n = info.param.name;

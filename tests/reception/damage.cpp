@@ -40,65 +40,53 @@ bool Random::chance(double p) {
 std::string damage_name(const Damage &damage) {
     char text[64];
     switch (damage.kind) {
-        case DamageKind::None:
-            return "none";
-        case DamageKind::BitErrors:
-            std::snprintf(text, sizeof text, "bit errors %.0e", damage.level);
-            break;
-        case DamageKind::LostRandom:
-            std::snprintf(text, sizeof text, "lost at random %.0f %%", damage.level * 100);
-            break;
-        case DamageKind::LostBursts:
-            std::snprintf(text, sizeof text, "lost in bursts of %zu %.0f %%", kBurstFrames,
-                          damage.level * 100);
-            break;
-        case DamageKind::Dropped:
-            std::snprintf(text, sizeof text, "dropped %.0f %%", damage.level * 100);
-            break;
+    case DamageKind::None: return "none";
+    case DamageKind::BitErrors: std::snprintf(text, sizeof text, "bit errors %.0e", damage.level); break;
+    case DamageKind::LostRandom: std::snprintf(text, sizeof text, "lost at random %.0f %%", damage.level * 100); break;
+    case DamageKind::LostBursts:
+        std::snprintf(text, sizeof text, "lost in bursts of %zu %.0f %%", kBurstFrames, damage.level * 100);
+        break;
+    case DamageKind::Dropped: std::snprintf(text, sizeof text, "dropped %.0f %%", damage.level * 100); break;
     }
     return text;
 }
 
-std::vector<Frame> damage_frames(const std::vector<Frame> &frames, const StreamShape &shape,
-                                 const Damage &damage, uint64_t seed) {
+std::vector<Frame> damage_frames(const std::vector<Frame> &frames, const StreamShape &shape, const Damage &damage,
+                                 uint64_t seed) {
     Random random(mix(seed, damage));
     std::vector<Frame> out;
     out.reserve(frames.size());
     size_t burst_left = 0;
     for (const Frame &original : frames) {
         switch (damage.kind) {
-            case DamageKind::None:
-                out.push_back(original);
-                break;
-            case DamageKind::BitErrors: {
-                Frame &frame = out.emplace_back(original);
-                const size_t area = shape.pad_area < frame.size() ? shape.pad_area : frame.size();
-                for (size_t i = frame.size() - area; i < frame.size(); ++i)
-                    for (int bit = 0; bit < 8; ++bit)
-                        if (random.chance(damage.level))
-                            frame[i] = static_cast<uint8_t>(frame[i] ^ (1u << bit));
-                break;
+        case DamageKind::None: out.push_back(original); break;
+        case DamageKind::BitErrors: {
+            Frame &frame = out.emplace_back(original);
+            const size_t area = shape.pad_area < frame.size() ? shape.pad_area : frame.size();
+            for (size_t i = frame.size() - area; i < frame.size(); ++i)
+                for (int bit = 0; bit < 8; ++bit)
+                    if (random.chance(damage.level)) frame[i] = static_cast<uint8_t>(frame[i] ^ (1u << bit));
+            break;
+        }
+        case DamageKind::LostRandom:
+            out.push_back(original);
+            if (random.chance(damage.level)) lose(out.back());
+            break;
+        case DamageKind::LostBursts:
+            // A burst starts at a frame not already in one with probability
+            // q = p / (5 - 4p): frames then stay whole for (1 - q) / q frames
+            // on average between bursts of 5, so that the share p is lost.
+            out.push_back(original);
+            if (burst_left == 0 && random.chance(damage.level / (kBurstFrames - (kBurstFrames - 1) * damage.level)))
+                burst_left = kBurstFrames;
+            if (burst_left > 0) {
+                lose(out.back());
+                --burst_left;
             }
-            case DamageKind::LostRandom:
-                out.push_back(original);
-                if (random.chance(damage.level)) lose(out.back());
-                break;
-            case DamageKind::LostBursts:
-                // A burst starts at a frame not already in one with probability
-                // q = p / (5 - 4p): frames then stay whole for (1 - q) / q frames
-                // on average between bursts of 5, so that the share p is lost.
-                out.push_back(original);
-                if (burst_left == 0 &&
-                    random.chance(damage.level / (kBurstFrames - (kBurstFrames - 1) * damage.level)))
-                    burst_left = kBurstFrames;
-                if (burst_left > 0) {
-                    lose(out.back());
-                    --burst_left;
-                }
-                break;
-            case DamageKind::Dropped:
-                if (!random.chance(damage.level)) out.push_back(original);
-                break;
+            break;
+        case DamageKind::Dropped:
+            if (!random.chance(damage.level)) out.push_back(original);
+            break;
         }
     }
     return out;

@@ -47,7 +47,7 @@ private:
 };
 
 // The damaged stream; the seed is mixed with the damage so that levels differ.
-std::vector<Frame> damage_frames(const std::vector<Frame> &frames, const StreamShape &shape,
-                                 const Damage &damage, uint64_t seed);
+std::vector<Frame> damage_frames(const std::vector<Frame> &frames, const StreamShape &shape, const Damage &damage,
+                                 uint64_t seed);
 
 }  // namespace korvane::test

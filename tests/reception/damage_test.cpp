@@ -67,11 +67,9 @@ TEST_P(DamageShare, HitsWhatItSaysAtItsRate) {
         for (size_t i = 0; i < frames.size(); ++i) {
             const Frame &f = damaged[i];
             ASSERT_EQ(f.size(), frames[i].size());
-            EXPECT_EQ(Frame(f.begin(), f.begin() + 4), Frame(frames[i].begin(), frames[i].begin() + 4))
-                << "header";
+            EXPECT_EQ(Frame(f.begin(), f.begin() + 4), Frame(frames[i].begin(), frames[i].begin() + 4)) << "header";
             if (c.damage.kind == DamageKind::BitErrors) {
-                EXPECT_EQ(flipped_bits(f, frames[i], 0, kFrameBytes - kPadArea), 0u)
-                    << "outside the PAD area";
+                EXPECT_EQ(flipped_bits(f, frames[i], 0, kFrameBytes - kPadArea), 0u) << "outside the PAD area";
                 hits += flipped_bits(f, frames[i], kFrameBytes - kPadArea, kFrameBytes);
                 continue;
             }
@@ -89,9 +87,8 @@ TEST_P(DamageShare, HitsWhatItSaysAtItsRate) {
                 run = 0;
             }
         }
-        share = static_cast<double>(hits) / (c.damage.kind == DamageKind::BitErrors
-                                                 ? kFrames * kPadArea * 8.0
-                                                 : static_cast<double>(kFrames));
+        share = static_cast<double>(hits) /
+                (c.damage.kind == DamageKind::BitErrors ? kFrames * kPadArea * 8.0 : static_cast<double>(kFrames));
     }
     EXPECT_GE(share, c.share_low);
     EXPECT_LE(share, c.share_high);

@@ -46,8 +46,7 @@ std::optional<ReferenceStream> load(const std::string &name) {
         manifest.at("pad_length_bytes").get<size_t>() + manifest.at("scf_crc_length_written").get<size_t>();
     for (const auto &label : manifest.at("labels"))
         s.sent_labels.emplace(label.at("charset").get<int>(), from_hex(label.at("hex").get<std::string>()));
-    for (const auto &slide : manifest.at("slides"))
-        s.sent_slides.insert(slide.at("sha256").get<std::string>());
+    for (const auto &slide : manifest.at("slides")) s.sent_slides.insert(slide.at("sha256").get<std::string>());
     return s;
 }
 
@@ -115,8 +114,7 @@ void on_object_label(void *user, const korvane_label *label) {
 
 void on_object_slide(void *user, const korvane_slide *slide) {
     auto *d = static_cast<Delivered *>(user);
-    d->slides.push_back(
-        tool::sha256_hex(std::vector<uint8_t>(slide->body, slide->body + slide->body_length)));
+    d->slides.push_back(tool::sha256_hex(std::vector<uint8_t>(slide->body, slide->body + slide->body_length)));
 }
 
 Delivered receive_object(const std::vector<Frame> &frames) {
@@ -143,8 +141,8 @@ std::string describe(const LabelKey &label) {
 }  // namespace
 
 const std::vector<std::string> &reference_stream_names() {
-    static const std::vector<std::string> names = {"stereo80-sls", "mono160-dlplus", "mono48-short",
-                                                   "lsf48-sls", "sls-public-png"};
+    static const std::vector<std::string> names = {"stereo80-sls", "mono160-dlplus", "mono48-short", "lsf48-sls",
+                                                   "sls-public-png"};
     return names;
 }
 
@@ -160,20 +158,16 @@ const std::vector<ReferenceStream> &reference_streams() {
 
 const char *decoder_name(DecoderKind kind) {
     switch (kind) {
-        case DecoderKind::Default:
-            return "default decoder";
-        case DecoderKind::Object:
-            return "korvane_decoder";
+    case DecoderKind::Default: return "default decoder";
+    case DecoderKind::Object: return "korvane_decoder";
     }
     return "?";
 }
 
 Delivered receive(DecoderKind kind, const std::vector<Frame> &frames) {
     switch (kind) {
-        case DecoderKind::Default:
-            return receive_default(frames);
-        case DecoderKind::Object:
-            return receive_object(frames);
+    case DecoderKind::Default: return receive_default(frames);
+    case DecoderKind::Object: return receive_object(frames);
     }
     return {};
 }

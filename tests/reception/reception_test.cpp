@@ -61,8 +61,8 @@ const Row &row_of(const Damage &damage) {
         for (unsigned seed = 1; seed <= seeds; ++seed) {
             const std::vector<Frame> frames = damage_frames(stream.frames, stream.shape, damage, seed);
             for (DecoderKind decoder : kDecoders) {
-                const std::string run = stream.name + ", " + name + ", seed " + std::to_string(seed) + ", " +
-                                        decoder_name(decoder);
+                const std::string run =
+                    stream.name + ", " + name + ", seed " + std::to_string(seed) + ", " + decoder_name(decoder);
                 const Delivered delivered = receive(decoder, frames);
                 const Tally t = tally(delivered, stream);
                 Tally &sum = row.by_decoder[decoder];

@@ -17,8 +17,7 @@ uint16_t dabplus_fire_code(const uint8_t *nine) {
 namespace {
 
 bool fire_ok(const std::vector<uint8_t> &stream, size_t at) {
-    return at + 11 <= stream.size() &&
-           dabplus_fire_code(&stream[at + 2]) == (stream[at] << 8 | stream[at + 1]);
+    return at + 11 <= stream.size() && dabplus_fire_code(&stream[at + 2]) == (stream[at] << 8 | stream[at + 1]);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ std::vector<std::vector<uint8_t>> split_frames(const std::vector<uint8_t> &strea
 }  // namespace korvane::test
 
 // Skips the current test when the shared file is missing; else yields its path.
-#define KORVANE_SHARED_OR_SKIP(var, rel)                                   \
-    const auto var##_opt = ::korvane::test::shared_file(rel);              \
+#define KORVANE_SHARED_OR_SKIP(var, rel)                                     \
+    const auto var##_opt = ::korvane::test::shared_file(rel);                \
     if (!var##_opt) GTEST_SKIP() << "reference file " << (rel) << " absent"; \
     const std::string var = *var##_opt

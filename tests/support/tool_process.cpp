@@ -1,11 +1,11 @@
 #include "support/tool_process.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
 
 #include "support/streams.h"
 
@@ -56,7 +56,8 @@ ToolResult run_tool(const std::vector<std::string> &args, const ToolRunOptions &
         ::dup2(options.closed_stdout ? pipe_fds[1] : given_out >= 0 ? given_out : out_fd, STDOUT_FILENO);
         ::dup2(err_fd, STDERR_FILENO);
         if (options.file_size_limit > 0) {
-            const rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+            const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                               static_cast<rlim_t>(options.file_size_limit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         ::execv(tool.c_str(), argv.data());

@@ -30,5 +30,5 @@ std::vector<std::string> split_lines(const std::string &text);
 
 }  // namespace korvane::test
 
-#define KORVANE_TOOL_OR_SKIP()                                              \
+#define KORVANE_TOOL_OR_SKIP() \
     if (::korvane::test::tool_path().empty()) GTEST_SKIP() << "no korvane tool in this build"

@@ -134,8 +134,7 @@ TEST_P(BuildEnsembleForms, ReferenceInputsReadBackAsTheManifestLists) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, BuildEnsembleForms,
-                         ::testing::Values(EtiForm::Raw, EtiForm::Streamed, EtiForm::Framed),
+INSTANTIATE_TEST_SUITE_P(Forms, BuildEnsembleForms, ::testing::Values(EtiForm::Raw, EtiForm::Streamed, EtiForm::Framed),
                          [](const auto &info) { return std::string(eti_form_name(info.param)); });
 
 TEST(BuildEnsemble, TwentyHostileServicesReconfiguredAndOneLate) {
@@ -148,8 +147,7 @@ TEST(BuildEnsemble, TwentyHostileServicesReconfiguredAndOneLate) {
         EnsembleServicePlan s;
         s.sid = uint16_t(0x4B01 + i);
         // Control characters and escape sequences in every other label.
-        s.label =
-            label_of(i % 2 ? "S" + std::to_string(i) + "\x1b[31m\x07\x0d" : "Service " + std::to_string(i));
+        s.label = label_of(i % 2 ? "S" + std::to_string(i) + "\x1b[31m\x07\x0d" : "Service " + std::to_string(i));
         s.dabplus = i % 3 == 0;
         s.kbps = 32;
         s.subchannel_id = uint8_t(i + 1);
@@ -253,12 +251,11 @@ TEST(BuildEnsembleCli, WritesWhatTheReferenceMultiplexerCarries) {
     KORVANE_SHARED_OR_SKIP(ref, "streams/eti-public.eti");
     const std::string s = std::string(KORVANE_SHARED_DIR) + "/streams/";
     const std::string out = testing::TempDir() + "build-ensemble-cli.eti";
-    const auto r =
-        test::run_tool({"build-ensemble", "--ensemble", "PAD Public Mux", "--eid", "0x4fe2", "--service",
-                        "Echo Radio:mp2:" + s + "stereo80-sls.mp2", "--service",
-                        "Foxtrot FM:mp2:" + s + "mono160-dlplus.mp2", "--service",
-                        "Golf+:dabplus:" + s + "dabp-public-48k.dabp", "--service",
-                        "Hotel Plus:dabplus:" + s + "dabp-public-88k.dabp", "--frames", "300", "-o", out});
+    const auto r = test::run_tool({"build-ensemble", "--ensemble", "PAD Public Mux", "--eid", "0x4fe2", "--service",
+                                   "Echo Radio:mp2:" + s + "stereo80-sls.mp2", "--service",
+                                   "Foxtrot FM:mp2:" + s + "mono160-dlplus.mp2", "--service",
+                                   "Golf+:dabplus:" + s + "dabp-public-48k.dabp", "--service",
+                                   "Hotel Plus:dabplus:" + s + "dabp-public-88k.dabp", "--frames", "300", "-o", out});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const Bytes mine = test::read_file(out);
     const Bytes theirs = test::read_file(ref);

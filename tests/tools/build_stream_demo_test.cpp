@@ -25,11 +25,10 @@ std::vector<std::vector<uint8_t>> example_labels() {
 
 TEST(BuildStreamDemo, RegeneratingTheDemoGivesTheCommittedStream) {
     const std::string dir = scratch_dir("demo");
-    std::vector<std::string> args = {"--rate",       "48",         "--bitrate", "128",
-                                     "--mode",       "stereo",     "--xpad",    "variable",
-                                     "--xpad-size",  "46",         "--labels",  kExamples + "/labels.txt",
-                                     "--label-hold", "10",         "--charset", "utf-8",
-                                     "--slides"};
+    std::vector<std::string> args = {
+        "--rate",       "48",       "--bitrate",   "128",   "--mode",   "stereo",
+        "--xpad",       "variable", "--xpad-size", "46",    "--labels", kExamples + "/labels.txt",
+        "--label-hold", "10",       "--charset",   "utf-8", "--slides"};
     for (const auto &s : kSlides) args.push_back(kExamples + "/" + s);
     args.insert(args.end(), {"--slide-interval", "21", "--duration", "60", "-o", dir + "/demo.mp2"});
     const ToolRun run = run_build_stream(args);

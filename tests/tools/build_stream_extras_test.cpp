@@ -50,13 +50,12 @@ TEST(BuildStreamExtras, DlPlusTagsFollowEveryTransmissionOfTheirLabel) {
     const std::string dir = scratch_dir("dlplus");
     // é takes two bytes: markers count characters, so the artist starts at
     // character 28 but, in UTF-8, byte 29.
-    write_text(
-        dir + "/labels.txt",
-        "Now playing: {{ITEM.TITLE|Feeling Good}} \xC3\xA9 {{ITEM.ARTIST|Nina Simone}}\nNo tags here\n");
+    write_text(dir + "/labels.txt",
+               "Now playing: {{ITEM.TITLE|Feeling Good}} \xC3\xA9 {{ITEM.ARTIST|Nina Simone}}\nNo tags here\n");
     for (const char *charset : {"utf-8", "ebu-latin"}) {
         SCOPED_TRACE(charset);
-        const StreamReport r = build(dir, {"--labels", dir + "/labels.txt", "--label-markup", "--charset",
-                                           charset, "--label-hold", "3"});
+        const StreamReport r =
+            build(dir, {"--labels", dir + "/labels.txt", "--label-markup", "--charset", charset, "--label-hold", "3"});
         ASSERT_EQ(r.labels.empty(), false);
         size_t tagged = 0, commands = 0;
         for (const LabelSeen &l : r.labels)
@@ -64,8 +63,7 @@ TEST(BuildStreamExtras, DlPlusTagsFollowEveryTransmissionOfTheirLabel) {
         for (const CommandSeen &c : r.commands) {
             if (c.command != 2) continue;
             ++commands;
-            const auto seg =
-                korvane::dlplus_read_segment(korvane::ByteView(c.segment.data(), c.segment.size()));
+            const auto seg = korvane::dlplus_read_segment(korvane::ByteView(c.segment.data(), c.segment.size()));
             ASSERT_TRUE(seg);
             // The label transmitted last before the command is the one it names.
             const LabelSeen *label = nullptr;
@@ -77,16 +75,14 @@ TEST(BuildStreamExtras, DlPlusTagsFollowEveryTransmissionOfTheirLabel) {
             ASSERT_TRUE(command);
             EXPECT_TRUE(command->item_running);
             const int cs = std::string(charset) == "utf-8" ? 15 : 0;
-            const auto tags = korvane::dlplus_place_tags(
-                *command, korvane::ByteView(label->bytes.data(), label->bytes.size()), cs);
+            const auto tags =
+                korvane::dlplus_place_tags(*command, korvane::ByteView(label->bytes.data(), label->bytes.size()), cs);
             ASSERT_EQ(tags.count, 2);
             EXPECT_EQ(tags.tags[0].content_type, 1);
-            EXPECT_EQ(text_of(label->bytes, tags.tags[0].byte_start, tags.tags[0].byte_length),
-                      "Feeling Good");
+            EXPECT_EQ(text_of(label->bytes, tags.tags[0].byte_start, tags.tags[0].byte_length), "Feeling Good");
             EXPECT_EQ(tags.tags[1].content_type, 4);
             EXPECT_EQ(tags.tags[1].start, 28);
-            EXPECT_EQ(text_of(label->bytes, tags.tags[1].byte_start, tags.tags[1].byte_length),
-                      "Nina Simone");
+            EXPECT_EQ(text_of(label->bytes, tags.tags[1].byte_start, tags.tags[1].byte_length), "Nina Simone");
         }
         EXPECT_GT(tagged, 1u);
         EXPECT_EQ(commands, tagged) << "one command per transmission of the tagged label";
@@ -116,27 +112,23 @@ TEST(BuildStreamExtras, PngSlidesAndSlideParameters) {
                "update-after = 1\nupdate-trigger-time = now\nupdate-category = 4\n\n"
                "[c.png]\nsubtype = jpeg\ncontent-name-charset = no\ntrigger-time = none\n");
     const StreamReport r =
-        build(dir, {"--slides", dir + "/a.png", dir + "/b.jpg", dir + "/c.png", "--slide-params",
-                    dir + "/params.txt", "--category", "-", "3", "--category-title", "-", "Jazz",
-                    "--click-through-url", "https://example.com/x", "https://example.com/jazz",
-                    "--slide-interval", "2"});
+        build(dir, {"--slides", dir + "/a.png", dir + "/b.jpg", dir + "/c.png", "--slide-params", dir + "/params.txt",
+                    "--category", "-", "3", "--category-title", "-", "Jazz", "--click-through-url",
+                    "https://example.com/x", "https://example.com/jazz", "--slide-interval", "2"});
     ASSERT_EQ(r.objects.size(), 3u);
     auto params = [](const MotObjectSeen &o) {
-        return korvane::mot_read_slide_params(korvane::ByteView(o.header.data() + 7, o.header.size() - 7),
-                                              false);
+        return korvane::mot_read_slide_params(korvane::ByteView(o.header.data() + 7, o.header.size() - 7), false);
     };
     const MotObjectSeen &a = r.objects[0], &b = r.objects[1], &c = r.objects[2];
     EXPECT_EQ(a.content_subtype, 3) << "PNG by its signature";
     EXPECT_EQ(b.content_subtype, 1);
     EXPECT_EQ(c.content_subtype, 1) << "a PNG announced as JPEG";
-    EXPECT_EQ(korvane::mot_image_format(korvane::ByteView(c.body.data(), c.body.size())),
-              korvane::ImageFormat::Png);
+    EXPECT_EQ(korvane::mot_image_format(korvane::ByteView(c.body.data(), c.body.size())), korvane::ImageFormat::Png);
 
     const korvane::MotSlideParams pa = params(a);
     EXPECT_EQ(pa.category_id, 9);
     EXPECT_EQ(pa.slide_id, 1);
-    EXPECT_EQ(std::string(pa.category_title.view().data(),
-                          pa.category_title.view().data() + pa.category_title.length),
+    EXPECT_EQ(std::string(pa.category_title.view().data(), pa.category_title.view().data() + pa.category_title.length),
               "Sport results");
     EXPECT_EQ(pa.click_through_url.length, std::string("https://example.com/x").size());
     EXPECT_EQ(pa.alternative_location_url.length, std::string("https://example.com/a.png").size());
@@ -144,9 +136,8 @@ TEST(BuildStreamExtras, PngSlidesAndSlideParameters) {
     EXPECT_EQ(pa.trigger.unix_ms, 1893492000000);
     EXPECT_EQ(pa.expire.kind, korvane::MotTimeKind::At);
     EXPECT_EQ(pa.expire.unix_ms, 1893492000000 + 3630250);
-    EXPECT_EQ(
-        std::string(pa.content_name.view().data(), pa.content_name.view().data() + pa.content_name.length),
-        "a.png");
+    EXPECT_EQ(std::string(pa.content_name.view().data(), pa.content_name.view().data() + pa.content_name.length),
+              "a.png");
 
     const korvane::MotSlideParams pb = params(b);
     EXPECT_EQ(pb.category_id, 3);

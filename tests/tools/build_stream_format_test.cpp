@@ -81,8 +81,7 @@ TEST_P(BuildStreamFrames, EveryFrameIsAValidLayerIIFrameWithPadWhereTheFormatPut
 INSTANTIATE_TEST_SUITE_P(
     RatesAndModes, BuildStreamFrames,
     ::testing::Values(FormatCase{48, 128, "stereo", 0, 384, 4, "128 kbit/s stereo: 64 per channel"},
-                      FormatCase{48, 64, "stereo", 0, 192, 2,
-                                 "64 kbit/s stereo: 32 per channel, short ScF-CRC"},
+                      FormatCase{48, 64, "stereo", 0, 192, 2, "64 kbit/s stereo: 32 per channel, short ScF-CRC"},
                       FormatCase{48, 96, "stereo", 0, 288, 2, "96 kbit/s stereo: 48 per channel"},
                       FormatCase{48, 112, "stereo", 0, 336, 4, "112 kbit/s stereo: 56 per channel"},
                       FormatCase{48, 80, "joint-stereo", 1, 240, 2, "joint stereo counts two channels"},
@@ -129,8 +128,7 @@ TEST_P(BuildStreamPad, LabelsAndSlidesComeBackWithTheirStructure) {
     std::string text;
     for (const auto &l : labels()) text += l + "\n";
     write_text(dir + "/labels.txt", text);
-    const std::vector<std::vector<uint8_t>> slides = {fake_jpeg(1500, 1), fake_jpeg(5000, 2),
-                                                      fake_jpeg(2100, 3)};
+    const std::vector<std::vector<uint8_t>> slides = {fake_jpeg(1500, 1), fake_jpeg(5000, 2), fake_jpeg(2100, 3)};
     for (size_t i = 0; i < slides.size(); ++i) write_file(dir + "/s" + std::to_string(i) + ".jpg", slides[i]);
     std::vector<std::string> args = {"--rate",
                                      std::to_string(c.khz),
@@ -230,8 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PadCase{48, 64, "mono", "short", "0", "48 kHz, short X-PAD"},
                       PadCase{24, 48, "mono", "short", "0", "24 kHz, short X-PAD"}),
     [](const ::testing::TestParamInfo<PadCase> &info) {
-        return "khz" + std::to_string(info.param.khz) + "_" + std::to_string(info.param.kbps) + "_" +
-               info.param.xpad + info.param.xpad_size;
+        return "khz" + std::to_string(info.param.khz) + "_" + std::to_string(info.param.kbps) + "_" + info.param.xpad +
+               info.param.xpad_size;
     });
 
 TEST(BuildStreamCharset, EbuLatinLabelsCarryTheRepertoireBytes) {
@@ -239,13 +237,12 @@ TEST(BuildStreamCharset, EbuLatinLabelsCarryTheRepertoireBytes) {
     // ü 0x99, ß 0x8D, ł 0x24, $ 0xAB, é 0x82, € 0xA9 (EBU Latin differs from
     // ASCII at 0x24).
     write_text(dir + "/labels.txt", "Grüße\nł$é€\n");
-    const ToolRun run = run_build_stream({"--labels", dir + "/labels.txt", "--charset", "ebu-latin",
-                                          "--label-hold", "2", "-o", dir + "/out.mp2"});
+    const ToolRun run = run_build_stream(
+        {"--labels", dir + "/labels.txt", "--charset", "ebu-latin", "--label-hold", "2", "-o", dir + "/out.mp2"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const StreamReport r = read_stream(read_file(dir + "/out.mp2"));
     ASSERT_TRUE(r.faults.empty()) << join_faults(r);
-    const std::vector<std::vector<uint8_t>> expected = {{'G', 'r', 0x99, 0x8D, 'e'},
-                                                        {0x24, 0xAB, 0x82, 0xA9}};
+    const std::vector<std::vector<uint8_t>> expected = {{'G', 'r', 0x99, 0x8D, 'e'}, {0x24, 0xAB, 0x82, 0xA9}};
     EXPECT_EQ(label_changes(r), expected);
     for (const auto &l : r.labels) EXPECT_EQ(l.charset, 0);
 }

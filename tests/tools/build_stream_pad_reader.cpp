@@ -195,8 +195,9 @@ private:
             if (cis.empty()) fault("frame " + idx() + ": empty CI list");
             for (auto [type, len] : cis) {
                 if (pos + len > x.size()) return fault("frame " + idx() + ": subfield beyond the frame");
-                field(type, std::vector<uint8_t>(x.begin() + static_cast<std::ptrdiff_t>(pos),
-                                                 x.begin() + static_cast<std::ptrdiff_t>(pos + len)),
+                field(type,
+                      std::vector<uint8_t>(x.begin() + static_cast<std::ptrdiff_t>(pos),
+                                           x.begin() + static_cast<std::ptrdiff_t>(pos + len)),
                       true);
                 pos += len;
                 last_type_ = type;
@@ -210,7 +211,8 @@ private:
 
     void field(int type, std::vector<uint8_t> data, bool with_ci) {
         frame_.subfield_types.push_back(type);
-        if (dgli_pending_in_frame_ && type != 12) fault("frame " + idx() + ": length indicator not followed by type 12");
+        if (dgli_pending_in_frame_ && type != 12)
+            fault("frame " + idx() + ": length indicator not followed by type 12");
         dgli_pending_in_frame_ = false;
         switch (type) {
         case 2:
@@ -255,8 +257,7 @@ private:
             if (!dg_) return fault("frame " + idx() + ": type 13 with no data group under way");
             append_dg(data);
             break;
-        default:
-            fault("frame " + idx() + ": application type " + std::to_string(type));
+        default: fault("frame " + idx() + ": application type " + std::to_string(type));
         }
     }
 

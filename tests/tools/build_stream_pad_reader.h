@@ -23,8 +23,8 @@ struct FrameInfo {
     size_t scf_crc = 0;
     int xpad_indicator = 0;
     bool ci_flag = false;
-    size_t xpad_length = 0;          // logical X-PAD length of this frame
-    std::vector<int> subfield_types; // application types handed on, in order
+    size_t xpad_length = 0;           // logical X-PAD length of this frame
+    std::vector<int> subfield_types;  // application types handed on, in order
 };
 
 struct LabelSeen {

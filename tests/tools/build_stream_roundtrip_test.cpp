@@ -95,23 +95,21 @@ TEST_P(BuildStreamRoundTrip, LibraryDeliversExactlyTheLabelsAndSlidesPutIn) {
 
     ASSERT_EQ(got.labels.size(), kLabels.size()) << "one event 400 per label";
     for (size_t i = 0; i < kLabels.size(); ++i) {
-        const std::vector<uint8_t> want = c.charset_code == 0
-                                              ? ebu(kLabels[i])
-                                              : std::vector<uint8_t>(kLabels[i].begin(), kLabels[i].end());
+        const std::vector<uint8_t> want =
+            c.charset_code == 0 ? ebu(kLabels[i]) : std::vector<uint8_t>(kLabels[i].begin(), kLabels[i].end());
         EXPECT_EQ(got.labels[i].first, c.charset_code) << "label " << i;
         EXPECT_EQ(got.labels[i].second, want) << "label " << i;
     }
     EXPECT_EQ(got.slides, slides) << "one event 402 per slide, body byte for byte";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RatesAndKinds, BuildStreamRoundTrip,
-    ::testing::Values(RoundTrip{"48", "128", "stereo", "variable", "32", "utf-8", 15, "v48"},
-                      RoundTrip{"48", "96", "stereo", "variable", "16", "ebu-latin", 0, "v48scf2"},
-                      RoundTrip{"24", "64", "mono", "variable", "46", "utf-8", 15, "v24"},
-                      RoundTrip{"48", "48", "mono", "short", "0", "ebu-latin", 0, "s48"},
-                      RoundTrip{"24", "32", "stereo", "short", "0", "utf-8", 15, "s24"}),
-    [](const ::testing::TestParamInfo<RoundTrip> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RatesAndKinds, BuildStreamRoundTrip,
+                         ::testing::Values(RoundTrip{"48", "128", "stereo", "variable", "32", "utf-8", 15, "v48"},
+                                           RoundTrip{"48", "96", "stereo", "variable", "16", "ebu-latin", 0, "v48scf2"},
+                                           RoundTrip{"24", "64", "mono", "variable", "46", "utf-8", 15, "v24"},
+                                           RoundTrip{"48", "48", "mono", "short", "0", "ebu-latin", 0, "s48"},
+                                           RoundTrip{"24", "32", "stereo", "short", "0", "utf-8", 15, "s24"}),
+                         [](const ::testing::TestParamInfo<RoundTrip> &info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvane::test::build_stream

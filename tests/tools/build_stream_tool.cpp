@@ -39,9 +39,7 @@ void write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
     out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-void write_text(const std::string &path, const std::string &text) {
-    write_file(path, {text.begin(), text.end()});
-}
+void write_text(const std::string &path, const std::string &text) { write_file(path, {text.begin(), text.end()}); }
 
 std::vector<uint8_t> read_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);

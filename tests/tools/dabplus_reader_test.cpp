@@ -37,10 +37,9 @@ struct ReadRun {
 ReadRun finish_run(DabPlusReader &reader) {
     ReadRun run;
     DabPlusStatus status;
-    while (
-        (status = reader.next([&run](const DabPlusAu &au) {
-            run.aus.push_back({au.index, au.time_ms, Bytes(au.data.data(), au.data.data() + au.data.size())});
-        })) == DabPlusStatus::Superframe) {
+    while ((status = reader.next([&run](const DabPlusAu &au) {
+               run.aus.push_back({au.index, au.time_ms, Bytes(au.data.data(), au.data.data() + au.data.size())});
+           })) == DabPlusStatus::Superframe) {
     }
     run.last = status;
     run.superframes = reader.superframes();
@@ -75,8 +74,7 @@ struct Reference {
     const char *name;
     size_t s;
 };
-const Reference kReferences[] = {
-    {"dabp-public-48k", 6}, {"dabp-public-88k", 11}, {"dabp-public-categories", 8}};
+const Reference kReferences[] = {{"dabp-public-48k", 6}, {"dabp-public-88k", 11}, {"dabp-public-categories", 8}};
 
 class DabPlusReference : public ::testing::TestWithParam<Reference> {
 protected:
@@ -130,8 +128,7 @@ TEST_P(DabPlusReference, AnyReadSizeGivesTheSameAus) {
     for (size_t chunk : {size_t{1}, size_t{977}, size_t{65536}}) {
         const ReadRun piecewise = read_piecewise(bytes_, chunk);
         ASSERT_EQ(piecewise.aus.size(), whole.aus.size()) << chunk;
-        for (size_t i = 0; i < whole.aus.size(); ++i)
-            ASSERT_EQ(piecewise.aus[i].data, whole.aus[i].data) << i;
+        for (size_t i = 0; i < whole.aus.size(); ++i) ASSERT_EQ(piecewise.aus[i].data, whole.aus[i].data) << i;
     }
 }
 
@@ -141,8 +138,7 @@ TEST_P(DabPlusReference, ParityIsTheCodesParity) {
     const size_t s = GetParam().s;
     const SuperframeRs rs;
     for (size_t at = 0; at + superframe_bytes(s) <= bytes_.size(); at += 37 * superframe_bytes(s)) {
-        Bytes sf(bytes_.begin() + static_cast<long>(at),
-                 bytes_.begin() + static_cast<long>(at + superframe_bytes(s)));
+        Bytes sf(bytes_.begin() + static_cast<long>(at), bytes_.begin() + static_cast<long>(at + superframe_bytes(s)));
         Bytes recoded = sf;
         std::fill(recoded.begin() + static_cast<long>(audio_super_frame_bytes(s)), recoded.end(), 0);
         rs.encode(recoded.data(), s);
@@ -167,8 +163,7 @@ TEST_P(DabPlusReference, BurstsTheCodeCorrectsAndBurstsItCannot) {
                             {50, 300, 12 * s, false}};
     Bytes damaged = bytes_;
     for (const Burst &b : bursts)
-        for (size_t i = 0; i < b.length; ++i)
-            damaged[b.superframe * superframe_bytes(s) + b.offset + i] ^= 0xA5;
+        for (size_t i = 0; i < b.length; ++i) damaged[b.superframe * superframe_bytes(s) + b.offset + i] ^= 0xA5;
     const ReadRun run = read_whole(damaged);
     // Parity damage under intact AUs is left alone: nothing runs the code.
     EXPECT_EQ(run.corrected, 2 * 5 * s);
@@ -321,8 +316,7 @@ TEST(DabPlusHeader, StartTableRules) {
         uint8_t bytes[11] = {};
         superframe_write_header(h, bytes);
         SuperframeHeader parsed;
-        ASSERT_EQ(superframe_parse_header(ByteSpan(bytes, sizeof bytes), row.asf, parsed), row.ok)
-            << row.note;
+        ASSERT_EQ(superframe_parse_header(ByteSpan(bytes, sizeof bytes), row.asf, parsed), row.ok) << row.note;
         if (!row.ok) continue;
         EXPECT_EQ(parsed.au_count, h.au_count) << row.note;
         EXPECT_EQ(parsed.au_start[0], superframe_first_au_start(h.au_count)) << row.note;

@@ -41,8 +41,7 @@ TEST_P(DabPlusSubchannelCases, SuperframesAreFound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DabPlusSubchannelCases,
-                         ::testing::Values(Case{"aligned", 0, 0, 100, 300},
-                                           Case{"joined_late", 2, 0, 99, 297},
+                         ::testing::Values(Case{"aligned", 0, 0, 100, 300}, Case{"joined_late", 2, 0, 99, 297},
                                            Case{"five_late", 5, 0, 99, 297},
                                            Case{"damaged_superframe", 0, 52, 100, 299}),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -50,8 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DabPlusSubchannelCases,
 TEST(DabPlusSubchannel, SlicesOfNoDabPlusSizeAreDropped) {
     DabPlusSubchannel sub;
     const Bytes odd(100, 0x11);
-    for (int i = 0; i < 50; ++i)
-        sub.push(ByteSpan(odd), [](ByteSpan) { ADD_FAILURE() << "an AU from nothing"; });
+    for (int i = 0; i < 50; ++i) sub.push(ByteSpan(odd), [](ByteSpan) { ADD_FAILURE() << "an AU from nothing"; });
     EXPECT_EQ(sub.superframes(), 0u);
     EXPECT_EQ(sub.skipped_bytes(), 5000u);
 }

@@ -194,10 +194,9 @@ TEST(DabPlusFormatProblem, RatesAndRoom) {
         bool ok;
     };
     // AUs of (110 s - 11) / 6 - 2 bytes: 14 at 8 kbit/s, 106 at 48, 216 at 96.
-    const Row rows[] = {{96, true, 34, true},  {8, false, 8, true},    {8, false, 6, true},
-                        {8, true, 6, false},   {8, false, 9, false},   {0, true, 2, false},
-                        {100, true, 2, false}, {200, true, 2, false},  {192, true, 198, true},
-                        {96, true, 198, true}, {48, true, 198, false}, {48, true, 97, true},
+    const Row rows[] = {{96, true, 34, true},   {8, false, 8, true},   {8, false, 6, true},    {8, true, 6, false},
+                        {8, false, 9, false},   {0, true, 2, false},   {100, true, 2, false},  {200, true, 2, false},
+                        {192, true, 198, true}, {96, true, 198, true}, {48, true, 198, false}, {48, true, 97, true},
                         {48, true, 98, false}};
     for (const Row &row : rows)
         EXPECT_EQ(dabplus_format_problem(DabPlusFormat{row.kbps, row.stereo}, row.pad).empty(), row.ok)

@@ -17,9 +17,7 @@ using namespace korvane::tool;
 
 using Bytes = std::vector<uint8_t>;
 
-std::optional<std::string> label(int charset, const Bytes &bytes) {
-    return dab_label_text(charset, ByteSpan(bytes));
-}
+std::optional<std::string> label(int charset, const Bytes &bytes) { return dab_label_text(charset, ByteSpan(bytes)); }
 
 TEST(DecodeCharset, LabelsInEveryCharacterSet) {
     struct Row {
@@ -32,10 +30,7 @@ TEST(DecodeCharset, LabelsInEveryCharacterSet) {
         {0, {'H', 'e', 'l', 'l', 'o'}, "Hello", "EBU Latin, ASCII range"},
         {0, {0x9B, 0x97, 0xE1, 0xF0, 0x80, 0x99, 0x82}, "çöÅãáüé", "EBU Latin letters the encoders send"},
         {0, {0x24, 0xAB, 0x5C, 0x7E}, "ł$ŮĽ", "EBU Latin rows that differ from ASCII"},
-        {0,
-         {'A', 0x0A, 'B', 0x0B, 'C', 0x1F, 'D'},
-         "A B CD",
-         "layout hints: line break, end of headline, word break"},
+        {0, {'A', 0x0A, 'B', 0x0B, 'C', 0x1F, 'D'}, "A B CD", "layout hints: line break, end of headline, word break"},
         {0,
          {'A', 0x00, 'B'},
          "A\xEF\xBF\xBD"
@@ -59,10 +54,7 @@ TEST(DecodeCharset, LabelsInEveryCharacterSet) {
          "\xEF\xBF\xBD"
          "b",
          "a cut character before ASCII"},
-        {15,
-         {0x1B, '[', '2', 'J', 0x07},
-         "\xEF\xBF\xBD[2J\xEF\xBF\xBD",
-         "ESC and BEL never reach the terminal"},
+        {15, {0x1B, '[', '2', 'J', 0x07}, "\xEF\xBF\xBD[2J\xEF\xBF\xBD", "ESC and BEL never reach the terminal"},
         {15,
          {0xC2, 0x9B, '2', 'J', 0x7F},
          "\xEF\xBF\xBD"
@@ -104,8 +96,7 @@ TEST(DecodeCharset, NoOutputCarriesAControlOrInvalidUtf8) {
     for (int charset : {0, 6, 15}) {
         for (int b = 0; b < 256; ++b) {
             const Bytes one = {static_cast<uint8_t>(b)};
-            expect_safe(*label(charset, one),
-                        "charset " + std::to_string(charset) + " byte " + std::to_string(b));
+            expect_safe(*label(charset, one), "charset " + std::to_string(charset) + " byte " + std::to_string(b));
             expect_safe(*label(charset, {0x00, static_cast<uint8_t>(b)}), "pair with " + std::to_string(b));
         }
         for (int n = 0; n < 3000; ++n) {
@@ -114,8 +105,7 @@ TEST(DecodeCharset, NoOutputCarriesAControlOrInvalidUtf8) {
             expect_safe(*label(charset, random), "random label in charset " + std::to_string(charset));
             Bytes name = random;
             if (!name.empty()) name[0] = static_cast<uint8_t>(std::array<int, 3>{0x00, 0x40, 0xF0}[n % 3]);
-            if (const auto text = mot_content_name_text(ByteSpan(name)))
-                expect_safe(*text, "random ContentName");
+            if (const auto text = mot_content_name_text(ByteSpan(name))) expect_safe(*text, "random ContentName");
         }
     }
 }
@@ -137,8 +127,7 @@ TEST(DecodeCharset, EbuLatinAgreesWithTheReferenceTable) {
         if (code_text == "none")
             utf8_append(expected, 0xFFFD);
         else
-            utf8_append(expected,
-                        static_cast<char32_t>(std::stoul(code_text.substr(2), nullptr, 16)));  // U+XXXX
+            utf8_append(expected, static_cast<char32_t>(std::stoul(code_text.substr(2), nullptr, 16)));  // U+XXXX
         EXPECT_EQ(*label(0, {byte}), expected) << "byte " << byte_text;
         ++rows;
     }
@@ -196,10 +185,9 @@ TEST(DecodeCharset, TerminalTextReplacesWhatReordersOrHidesText) {
         {"a\u200Eb\u200Fc\u061Cd", "a" + r + "b" + r + "c" + r + "d", "directional marks"},
         {"zero\u200Bwidth\uFEFF\u2060", "zero" + r + "width" + r + r, "invisible characters"},
         {"line\u2028para\u2029", "line" + r + "para" + r, "line and paragraph separators"},
-        {"\u206Aa\u206F\uFFF9b\uFFFB", r + "a" + r + r + "b" + r,
-         "deprecated format characters, annotations"},
-        {"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645",
-         "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645", "zero-width non-joiner in Persian kept"},
+        {"\u206Aa\u206F\uFFF9b\uFFFB", r + "a" + r + r + "b" + r, "deprecated format characters, annotations"},
+        {"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645", "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645",
+         "zero-width non-joiner in Persian kept"},
         {"\U0001F469\u200D\U0001F4BB", "\U0001F469\u200D\U0001F4BB", "zero-width joiner in an emoji kept"},
         {"Caf\u00E9 \u00B7 \u65E5\u672C", "Caf\u00E9 \u00B7 \u65E5\u672C", "plain text unchanged"},
     };

@@ -100,15 +100,27 @@ TEST_F(DecodeCli, ErrorsGiveOneLineAndTheirExitCode) {
         {{"decode", text}, "", 3, "korvane: '" + text + "': not an MPEG Audio Layer II or DAB+ stream", "text"},
         {{"decode", empty}, "", 3, "not an MPEG Audio Layer II or DAB+ stream", "empty file"},
         {{"decode", late_path}, "", 3, "not an MPEG Audio Layer II or DAB+ stream", "first frame after 64 KiB"},
-        {{"decode", "-"}, text, 3, "korvane: standard input: not an MPEG Audio Layer II or DAB+ stream",
+        {{"decode", "-"},
+         text,
+         3,
+         "korvane: standard input: not an MPEG Audio Layer II or DAB+ stream",
          "text piped in"},
-        {{"decode", "--format", "mp2", text}, "", 3, "korvane: '" + text + "': not an MPEG Audio Layer II stream",
+        {{"decode", "--format", "mp2", text},
+         "",
+         3,
+         "korvane: '" + text + "': not an MPEG Audio Layer II stream",
          "text read as Layer II"},
-        {{"decode", "--format", "dabplus", stream}, "", 3, "korvane: '" + stream + "': not a DAB+ stream",
+        {{"decode", "--format", "dabplus", stream},
+         "",
+         3,
+         "korvane: '" + stream + "': not a DAB+ stream",
          "Layer II read as DAB+"},
         {{"decode", "--format", "aac", stream}, "", 2, "--format", "unknown format"},
-        {{"decode", "-o", root_ + "/file/sub", stream}, "", 4,
-         "korvane: cannot create output folder '" + root_ + "/file/sub'", "folder below a file"},
+        {{"decode", "-o", root_ + "/file/sub", stream},
+         "",
+         4,
+         "korvane: cannot create output folder '" + root_ + "/file/sub'",
+         "folder below a file"},
         {{"decode", "-o", root_ + "/file", stream}, "", 4, "output folder '" + root_ + "/file'", "a file as folder"},
         {{"decode", "--bogus", stream}, "", 2, "korvane: ", "unknown option"},
         {{"decode"}, "", 2, "FILE", "no input"},
@@ -169,8 +181,8 @@ TEST_F(DecodeCli, ReferenceStreamsGiveTheirManifests) {
             // Stamped with the end of the frame that completed the label.
             const uint64_t ms = (got["frame"].get<uint64_t>() + 1) * frame_ms;
             char time[32];
-            std::snprintf(time, sizeof time, "00:%02u:%02u.%03u", unsigned(ms / 60000),
-                          unsigned(ms / 1000 % 60), unsigned(ms % 1000));
+            std::snprintf(time, sizeof time, "00:%02u:%02u.%03u", unsigned(ms / 60000), unsigned(ms / 1000 % 60),
+                          unsigned(ms % 1000));
             EXPECT_EQ(got["time"], time);
         }
 
@@ -221,8 +233,7 @@ TEST_F(DecodeCli, GarbageBetweenFramesAndATruncatedTailDecodeTheSame) {
     for (size_t i = 0; i < frames.size(); ++i) {
         const Bytes &f = frames[i];
         const bool last = i + 1 == frames.size();
-        damaged.insert(damaged.end(), f.begin(),
-                       last ? f.begin() + static_cast<long>(f.size() / 2) : f.end());
+        damaged.insert(damaged.end(), f.begin(), last ? f.begin() + static_cast<long>(f.size() / 2) : f.end());
         if (i % 97 != 5 || last) continue;
         Bytes g(1 + rng() % 700);
         for (auto &b : g) b = rng() % 3 == 0 ? 0xFF : static_cast<uint8_t>(rng());
@@ -250,8 +261,7 @@ TEST_F(DecodeCli, GarbageBetweenFramesAndATruncatedTailDecodeTheSame) {
         for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i], want_lines[i]) << "event " << i;
         const Json &summary = lines.back();
         EXPECT_EQ(summary["frames"], frames.size() - 1) << "the truncated frame is not handed on";
-        EXPECT_EQ(summary["skipped_bytes"],
-                  garbage_bytes + (frames.back().size() - frames.back().size() / 2));
+        EXPECT_EQ(summary["skipped_bytes"], garbage_bytes + (frames.back().size() - frames.back().size() / 2));
     }
 }
 
@@ -266,8 +276,7 @@ TEST_F(DecodeCli, TextOutputAndAClosedStandardOutput) {
     EXPECT_EQ(lines[1], "00:00:04.416  slide  (not saved: no -o folder)  9216 bytes  0000.jpg");
     const auto err = split_lines(text.err);
     ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err.back().rfind("korvane: 1873 frames (0 refused), 0 bytes skipped, 5 labels, 1 slides, ", 0),
-              0u)
+    EXPECT_EQ(err.back().rfind("korvane: 1873 frames (0 refused), 0 bytes skipped, 5 labels, 1 slides, ", 0), 0u)
         << err.back();
 
     ToolRunOptions closed;
@@ -391,8 +400,7 @@ Bytes name_field(uint8_t charset_byte, const std::string &name) {
 
 TEST_F(DecodeCli, HostileContentNamesNeverLeaveTheFolder) {
     const std::vector<std::string> names = {
-        "../../etc/x", "/abs",    std::string(99, 'A'), "\x1b]0;owned\x07.jpg",
-        "..",          ".bashrc", "a/../../../b",       "dup.jpg",
+        "../../etc/x", "/abs", std::string(99, 'A'), "\x1b]0;owned\x07.jpg", "..", ".bashrc", "a/../../../b", "dup.jpg",
         "dup.jpg",     "sub/",
     };
     std::vector<PadItem> items;
@@ -439,8 +447,7 @@ TEST_F(DecodeCli, HostileContentNamesNeverLeaveTheFolder) {
             EXPECT_EQ(files[8], out_dir + "/dup-2.jpg") << "a taken name gets a counter";
             EXPECT_EQ(files[4], out_dir + "/0005-tid104.jpg") << "nothing usable left of '..'";
         } else if (std::string(pass) == "again") {
-            for (size_t i = 0; i < files.size(); ++i)
-                EXPECT_NE(files[i], first_files[i]) << "never overwritten";
+            for (size_t i = 0; i < files.size(); ++i) EXPECT_NE(files[i], first_files[i]) << "never overwritten";
         } else {
             EXPECT_EQ(files, first_files) << "--force replaces";
         }

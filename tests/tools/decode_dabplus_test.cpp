@@ -94,8 +94,8 @@ TEST_F(DecodeDabPlus, ReferenceStreamsGiveTheirManifests) {
                 // The end of the AU that completed the label.
                 const uint64_t ms = au / per_superframe * 120 + (au % per_superframe + 1) * 120 / per_superframe;
                 char time[32];
-                std::snprintf(time, sizeof time, "00:%02u:%02u.%03u", unsigned(ms / 60000),
-                              unsigned(ms / 1000 % 60), unsigned(ms % 1000));
+                std::snprintf(time, sizeof time, "00:%02u:%02u.%03u", unsigned(ms / 60000), unsigned(ms / 1000 % 60),
+                              unsigned(ms % 1000));
                 EXPECT_EQ(got["time"], time) << "label " << i;
             }
 
@@ -134,14 +134,12 @@ TEST_F(DecodeDabPlus, TextSummarySaysTheSameInWords) {
     KORVANE_SHARED_OR_SKIP(path, "streams/dabp-public-48k.dabp");
     const ToolResult r = run_tool({"decode", path});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(
-        r.err.find("korvane: DAB+: 750 superframes, 2250 AUs (0 refused, 0 failed their CRC), Reed-Solomon "
-                   "corrected 0 bytes, 0 codewords beyond repair, 0 bytes skipped, 10 labels"),
-        std::string::npos)
+    EXPECT_NE(r.err.find("korvane: DAB+: 750 superframes, 2250 AUs (0 refused, 0 failed their CRC), Reed-Solomon "
+                         "corrected 0 bytes, 0 codewords beyond repair, 0 bytes skipped, 10 labels"),
+              std::string::npos)
         << r.err;
     size_t label_lines = 0;
-    for (const std::string &line : split_lines(r.out))
-        label_lines += line.find("  slide  ") == std::string::npos;
+    for (const std::string &line : split_lines(r.out)) label_lines += line.find("  slide  ") == std::string::npos;
     EXPECT_EQ(label_lines, 10u) << "one line per label";
 }
 
@@ -179,9 +177,8 @@ TEST_F(DecodeDabPlus, BuildStreamRoundTrip) {
     std::ofstream(labels) << "Erste Zeile über DAB+\nSecond label\n";
     KORVANE_SHARED_OR_SKIP(slide, "streams/slides/s1-flat.jpg");
     const std::string stream = root_ + "/built.dabp";
-    const ToolResult built =
-        run_tool({"build-stream", "--codec", "dabplus", "--bitrate", "72", "--labels", labels, "--label-hold",
-                  "2", "--slides", slide, "--slide-interval", "1", "-o", stream});
+    const ToolResult built = run_tool({"build-stream", "--codec", "dabplus", "--bitrate", "72", "--labels", labels,
+                                       "--label-hold", "2", "--slides", slide, "--slide-interval", "1", "-o", stream});
     ASSERT_EQ(built.exit_code, 0) << built.err;
     EXPECT_NE(built.err.find("DAB+ superframes of 6 AUs"), std::string::npos) << built.err;
     for (const char *format : {"auto", "dabplus"}) {

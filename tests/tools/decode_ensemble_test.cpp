@@ -69,8 +69,7 @@ std::vector<Json> json_lines(const std::string &out) {
     return lines;
 }
 
-std::vector<Json> events(const std::vector<Json> &lines, const std::string &kind,
-                         const std::string &sid = "") {
+std::vector<Json> events(const std::vector<Json> &lines, const std::string &kind, const std::string &sid = "") {
     std::vector<Json> out;
     for (const Json &j : lines)
         if (j["event"] == kind && (sid.empty() || j["service"]["sid"] == sid)) out.push_back(j);
@@ -85,8 +84,7 @@ void expect_labels(const std::vector<Json> &got, const Json &want_service) {
         EXPECT_EQ(got[i]["hex"], want[i]["hex"]) << want_service["sid"] << " label " << i;
         EXPECT_EQ(got[i]["text"], want[i]["text"]) << want_service["sid"] << " label " << i;
         EXPECT_EQ(got[i]["charset"], want[i]["charset"]);
-        EXPECT_EQ(got[i]["frame"], want[i]["first_complete_in_eti_frame"])
-            << want_service["sid"] << " label " << i;
+        EXPECT_EQ(got[i]["frame"], want[i]["first_complete_in_eti_frame"]) << want_service["sid"] << " label " << i;
     }
 }
 
@@ -165,12 +163,11 @@ TEST_F(DecodeEnsemble, ReferenceRecordingGivesEveryServiceItsManifest) {
         expect_slides(slides, want);
         for (const Json &s : slides) {
             const std::string file = s["file"];
-            EXPECT_EQ(file.rfind(out + "/" +
-                                     tool::service_folder_name(uint16_t(std::stoul(sid, nullptr, 16)),
-                                                               want["label"]) +
-                                     "/",
-                                 0),
-                      0u)
+            EXPECT_EQ(
+                file.rfind(
+                    out + "/" + tool::service_folder_name(uint16_t(std::stoul(sid, nullptr, 16)), want["label"]) + "/",
+                    0),
+                0u)
                 << file;
             EXPECT_EQ(tool::sha256_hex(tool::ByteSpan(read_file(file))), s["sha256"]);
         }
@@ -180,17 +177,15 @@ TEST_F(DecodeEnsemble, ReferenceRecordingGivesEveryServiceItsManifest) {
 }
 
 TEST_F(DecodeEnsemble, OneServiceBySidOrLabel) {
-    for (const std::string &choice :
-         {std::string("0x4b02"), std::string("4B02"), std::string("foxtrot fm")}) {
+    for (const std::string &choice : {std::string("0x4b02"), std::string("4B02"), std::string("foxtrot fm")}) {
         SCOPED_TRACE(choice);
         const ToolResult r = run_tool({"decode", "--json", "--service", choice, eti_});
         ASSERT_EQ(r.exit_code, 0) << r.err;
         const auto lines = json_lines(r.out);
         const auto labels = events(lines, "label");
         for (const Json &l : labels) {
-            EXPECT_EQ(
-                l["service"],
-                Json({{"sid", "0x4b02"}, {"label", "Foxtrot FM"}, {"subchannel", 2}, {"codec", "DAB"}}));
+            EXPECT_EQ(l["service"],
+                      Json({{"sid", "0x4b02"}, {"label", "Foxtrot FM"}, {"subchannel", 2}, {"codec", "DAB"}}));
             EXPECT_TRUE(l.contains("hex") && l.contains("time")) << "the single-stream keys stay";
         }
         expect_labels(labels, service("0x4b02"));
@@ -239,10 +234,10 @@ TEST_F(DecodeEnsemble, EveryFormAndAPipeGiveTheSameEvents) {
     std::vector<std::string> files;
     for (const char *form : {"raw", "streamed", "framed"}) {
         const std::string path = root_ + "/mux-" + form + ".eti";
-        const ToolResult b = run_tool({"build-ensemble", "--ensemble", "Mux", "--service",
-                                       "Echo Radio:mp2:" + s + "stereo80-sls.mp2", "--service",
-                                       "Golf+:dabplus:" + s + "dabp-public-48k.dabp", "--frames", "1500",
-                                       "--form", form, "-o", path});
+        const ToolResult b =
+            run_tool({"build-ensemble", "--ensemble", "Mux", "--service", "Echo Radio:mp2:" + s + "stereo80-sls.mp2",
+                      "--service", "Golf+:dabplus:" + s + "dabp-public-48k.dabp", "--frames", "1500", "--form", form,
+                      "-o", path});
         ASSERT_EQ(b.exit_code, 0) << b.err;
         files.push_back(path);
     }
@@ -308,13 +303,11 @@ TEST_F(DecodeEnsemble, LateServiceIsDecodedFromItsFirstFrame) {
     ASSERT_GE(labels.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(labels[i]["hex"], want[i]["hex"]);
-        EXPECT_EQ(labels[i]["frame"], want[i]["first_complete_in_eti_frame"].get<int>() + 300)
-            << "label " << i;
+        EXPECT_EQ(labels[i]["frame"], want[i]["first_complete_in_eti_frame"].get<int>() + 300) << "label " << i;
     }
     const auto slides = events(json_lines(r.out), "slide", "0x4b02");
     ASSERT_FALSE(slides.empty());
-    EXPECT_EQ(slides[0]["frame"],
-              service("0x4b02")["expected_slides"][0]["complete_in_eti_frame"].get<int>() + 300);
+    EXPECT_EQ(slides[0]["frame"], service("0x4b02")["expected_slides"][0]["complete_in_eti_frame"].get<int>() + 300);
 }
 
 // A sub-channel that switches from Layer II to DAB+ in a reconfiguration:
@@ -357,14 +350,12 @@ TEST_F(DecodeEnsemble, ServiceSwitchingFromLayerTwoToDabPlus) {
     EXPECT_EQ(labels.front()["service"]["codec"], "DAB");
     // The DAB+ input's first label, four frames after the switch, from a fresh decoder.
     size_t first_dabplus = 0;
-    while (first_dabplus < labels.size() && labels[first_dabplus]["service"]["codec"] != "DAB+")
-        ++first_dabplus;
+    while (first_dabplus < labels.size() && labels[first_dabplus]["service"]["codec"] != "DAB+") ++first_dabplus;
     ASSERT_LT(first_dabplus, labels.size());
     const Json &last = labels[first_dabplus];
     for (size_t i = 0; i < first_dabplus; ++i) EXPECT_LT(labels[i]["frame"].get<int>(), 500);
     EXPECT_EQ(last["text"], service("0x4b03")["expected_labels"][0]["text"]);
-    EXPECT_EQ(last["frame"],
-              500 + service("0x4b03")["expected_labels"][0]["first_complete_in_eti_frame"].get<int>());
+    EXPECT_EQ(last["frame"], 500 + service("0x4b03")["expected_labels"][0]["first_complete_in_eti_frame"].get<int>());
 }
 
 TEST_F(DecodeEnsemble, HostileServiceLabelsReachNoTerminal) {
@@ -589,9 +580,7 @@ TEST_F(DecodeEnsemble, DamageIsCountedAndBadInputsFailInOneLine) {
         {{"decode", "--list-services", text}, "not ETI(NI) in the raw, streamed or framed form"},
         {{"decode", "--service", "0x4b01", text}, "not ETI(NI)"},
     };
-    if (mp2)
-        rows.push_back(
-            {{"decode", "--format", "eti", *mp2}, "not ETI(NI) in the raw, streamed or framed form"});
+    if (mp2) rows.push_back({{"decode", "--format", "eti", *mp2}, "not ETI(NI) in the raw, streamed or framed form"});
     for (const Row &row : rows) {
         const ToolResult bad = run_tool(row.args);
         EXPECT_EQ(bad.exit_code, 3) << bad.err;

@@ -58,8 +58,7 @@ TEST_F(DecodeExtCli, Mono160DlPlusShowsTheTagsOfItsManifest) {
     for (const Json &l : manifest["labels"])
         if (l.contains("dl_plus")) want = l;
     EXPECT_EQ(dl[0]["label"], want["text"]);
-    EXPECT_EQ(dl[0]["frame"], want["first_complete_in_frame"])
-        << "with the label's first complete transmission";
+    EXPECT_EQ(dl[0]["frame"], want["first_complete_in_frame"]) << "with the label's first complete transmission";
     EXPECT_EQ(dl[0]["item_toggle"], want["dl_plus"]["item_toggle"]);
     EXPECT_EQ(dl[0]["item_running"], want["dl_plus"]["item_running"]);
     ASSERT_EQ(dl[0]["tags"].size(), want["dl_plus"]["tags"].size());
@@ -141,13 +140,12 @@ TEST_F(DecodeExtCli, BuiltSlidesShowTheirParametersAndLooseNames) {
                "expire-time = 2030-01-01T11:00:00Z\nsubtype = jpeg\n"
                "[pp2-meadow.jpg]\ncontent-name-charset = no\n");
     const std::string stream = root_ + "/built.mp2";
-    const ToolResult built = run_tool({"build-stream", "--slides", png, jpg, "--slide-params",
-                                       root_ + "/params.txt", "--slide-interval", "2", "-o", stream});
+    const ToolResult built = run_tool({"build-stream", "--slides", png, jpg, "--slide-params", root_ + "/params.txt",
+                                       "--slide-interval", "2", "-o", stream});
     ASSERT_EQ(built.exit_code, 0) << built.err;
     for (const bool loose : {false, true}) {
         SCOPED_TRACE(loose ? "loose" : "strict");
-        std::vector<std::string> args = {"decode", "--json", "-o", root_ + (loose ? "/loose" : "/strict"),
-                                         stream};
+        std::vector<std::string> args = {"decode", "--json", "-o", root_ + (loose ? "/loose" : "/strict"), stream};
         if (loose) args.insert(args.begin() + 1, "--loose");
         const auto slides = events(run_json(args), "slide");
         ASSERT_EQ(slides.size(), 2u);

@@ -69,8 +69,7 @@ TEST(DecodeExtFormat, DlPlusTextFollowsTheLabelsCharacterSet) {
 }
 
 TEST(DecodeExtFormat, ClearRecordAndLine) {
-    EXPECT_EQ(clear_json(ClearEvent{495, 11880}),
-              R"({"event":"label_clear","frame":495,"time":"00:00:11.880"})");
+    EXPECT_EQ(clear_json(ClearEvent{495, 11880}), R"({"event":"label_clear","frame":495,"time":"00:00:11.880"})");
     EXPECT_EQ(clear_line(ClearEvent{495, 11880}), "00:00:11.880  (display cleared)");
 }
 

@@ -126,13 +126,12 @@ TEST(DecodeFormat, JsonRecordsAsDocumented) {
     slide.width = 320;
     slide.height = 240;
     slide.file = "slides/0001-tid7.jpg";
-    EXPECT_EQ(slide_json(slide),
-              R"({"event":"slide","frame":1000,"time":"00:00:24.000","transport_id":7,)"
-              R"("content_name":"cover.jpg","size":5000,"sha256":")" +
-                  std::string(64, 'a') +
-                  R"(","width":320,"height":240,"file":"slides/0001-tid7.jpg","format":null,)"
-                  R"("mime":null,"trigger_time":null,"expire_time":null,"category":null,)"
-                  R"("slide_id":null,"category_title":null,"click_through_url":null})");
+    EXPECT_EQ(slide_json(slide), R"({"event":"slide","frame":1000,"time":"00:00:24.000","transport_id":7,)"
+                                 R"("content_name":"cover.jpg","size":5000,"sha256":")" +
+                                     std::string(64, 'a') +
+                                     R"(","width":320,"height":240,"file":"slides/0001-tid7.jpg","format":null,)"
+                                     R"("mime":null,"trigger_time":null,"expire_time":null,"category":null,)"
+                                     R"("slide_id":null,"category_title":null,"click_through_url":null})");
 
     DecodeSummary summary{2500, 0, 0, 3, 2, 0.0104, 1, 2};
     EXPECT_EQ(
@@ -140,12 +139,12 @@ TEST(DecodeFormat, JsonRecordsAsDocumented) {
         R"({"event":"summary","frames":2500,"refused":0,"skipped_bytes":0,"labels":3,"slides":2,"seconds":0.01,)"
         R"("slides_not_saved":1,"services":2,"codec":"mp2","superframes":0,"au_crc_errors":0,"rs_corrected_bytes":0,)"
         R"("rs_uncorrectable":0})");
-    EXPECT_EQ(error_json("cannot write slide 'a\"b'"),
-              R"({"event":"error","message":"cannot write slide 'a\"b'"})");
+    EXPECT_EQ(error_json("cannot write slide 'a\"b'"), R"({"event":"error","message":"cannot write slide 'a\"b'"})");
     DecodeSummary dabplus{3000, 1, 720, 8, 5, 0.02, 0, 1, "dab+", 500, 6, 48, 2};
-    EXPECT_EQ(summary_json(dabplus),
-              R"({"event":"summary","frames":3000,"refused":1,"skipped_bytes":720,"labels":8,"slides":5,"seconds":0.02,)"
-              R"("slides_not_saved":0,"services":1,"codec":"dab+","superframes":500,"au_crc_errors":6,"rs_corrected_bytes":48,"rs_uncorrectable":2})");
+    EXPECT_EQ(
+        summary_json(dabplus),
+        R"({"event":"summary","frames":3000,"refused":1,"skipped_bytes":720,"labels":8,"slides":5,"seconds":0.02,)"
+        R"("slides_not_saved":0,"services":1,"codec":"dab+","superframes":500,"au_crc_errors":6,"rs_corrected_bytes":48,"rs_uncorrectable":2})");
     EXPECT_EQ(summary_line(dabplus),
               "DAB+: 500 superframes, 3000 AUs (1 refused, 6 failed their CRC), Reed-Solomon corrected 48 bytes, 2 "
               "codewords beyond repair, 720 bytes skipped, 8 labels, 5 slides, 0.02 s");

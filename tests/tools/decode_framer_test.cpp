@@ -202,12 +202,9 @@ TEST(DecodeFramer, HeaderChangesInStep) {
         const char *note;
     };
     static const Row rows[] = {
-        {5, {48, 128}, 0x00, 0x02, "padding bit set"},
-        {5, {48, 128}, 0x00, 0x01, "private bit set"},
-        {0, {48, 128}, 0x00, 0x00, "no change at all"},
-        {7, {48, 192}, 0x00, 0x00, "bit rate grows"},
-        {7, {48, 64}, 0x00, 0x00, "bit rate falls"},
-        {6, {24, 64}, 0x00, 0x00, "sampling rate falls to 24 kHz"},
+        {5, {48, 128}, 0x00, 0x02, "padding bit set"},  {5, {48, 128}, 0x00, 0x01, "private bit set"},
+        {0, {48, 128}, 0x00, 0x00, "no change at all"}, {7, {48, 192}, 0x00, 0x00, "bit rate grows"},
+        {7, {48, 64}, 0x00, 0x00, "bit rate falls"},    {6, {24, 64}, 0x00, 0x00, "sampling rate falls to 24 kHz"},
     };
     for (const Row &row : rows) {
         std::vector<Bytes> frames;
@@ -360,8 +357,8 @@ TEST(DecodeFramer, PassesOverAudioFileTags) {
         {joined({footed, big, a.bytes}), a.frames, footed.size() + big.size(), "two ID3v2 tags"},
         {joined({a.bytes, v1}), a.frames, v1.size(), "ID3v1 at the end"},
         {joined({a.bytes, ape, v1}), a.frames, ape.size() + v1.size(), "APE and ID3v1 at the end"},
-        {joined({big, a.bytes, v1, footed, b.bytes, ape}), both,
-         big.size() + v1.size() + footed.size() + ape.size(), "two tagged files joined"},
+        {joined({big, a.bytes, v1, footed, b.bytes, ape}), both, big.size() + v1.size() + footed.size() + ape.size(),
+         "two tagged files joined"},
     };
     for (const Row &row : rows) {
         for (const size_t chunk : {size_t{333}, size_t{1} << 20}) {
@@ -387,8 +384,7 @@ TEST(DecodeFramer, PassesOverAudioFileTags) {
     // Bytes that merely begin like a tag are not one.
     Bytes fake_v1 = joined({a.bytes, id3v1_tag(), Bytes(5, 0)});  // not the last 128 bytes
     EXPECT_EQ(run(fake_v1, 4096).skipped, 133u);
-    EXPECT_EQ(audio_tag_length(ByteSpan(Bytes{'I', 'D', '3', 4, 0, 0, 0x80, 0, 0, 0})), 0u)
-        << "size byte >= 0x80";
+    EXPECT_EQ(audio_tag_length(ByteSpan(Bytes{'I', 'D', '3', 4, 0, 0, 0x80, 0, 0, 0})), 0u) << "size byte >= 0x80";
     EXPECT_EQ(audio_tag_length(ByteSpan(Bytes{'I', 'D', '3', 0xFF, 0, 0, 0, 0, 0, 0})), 0u) << "version 0xFF";
 }
 

@@ -144,8 +144,7 @@ public:
     // Reads the rest of standard output and waits for the exit.
     ToolResult finish() {
         char buf[65536];
-        for (ssize_t n; (n = ::read(out_fd(), buf, sizeof buf)) > 0;)
-            out_text_.append(buf, static_cast<size_t>(n));
+        for (ssize_t n; (n = ::read(out_fd(), buf, sizeof buf)) > 0;) out_text_.append(buf, static_cast<size_t>(n));
         int status = 0;
         ::waitpid(pid_, &status, 0);
         waited_ = true;
@@ -260,9 +259,8 @@ TEST_F(DecodeHostile, AFileLargerThan4GiBIsReadToItsEnd) {
 TEST_F(DecodeHostile, ASlideThatCannotBeWrittenLeavesNothingAndDecodingGoesOn) {
     const Bytes small = pattern(1000, 1), big = pattern(9000, 2), later = pattern(2000, 3);
     const std::string stream =
-        write("slides.mp2",
-              pad_stream({slide_item(1, "a.jpg", small), label_item("One"), slide_item(2, "b.jpg", big),
-                          label_item("Two"), slide_item(3, "c.jpg", later), label_item("Three")}));
+        write("slides.mp2", pad_stream({slide_item(1, "a.jpg", small), label_item("One"), slide_item(2, "b.jpg", big),
+                                        label_item("Two"), slide_item(3, "c.jpg", later), label_item("Three")}));
     const std::string folder = root_ + "/out";
     for (const bool json : {true, false}) {
         SCOPED_TRACE(json ? "JSON" : "text");
@@ -305,8 +303,8 @@ TEST_F(DecodeHostile, ASlideThatCannotBeWrittenLeavesNothingAndDecodingGoesOn) {
 // so is a label equal to the last of the first.
 TEST_F(DecodeHostile, ARateChangeIsANewService) {
     const Bytes first = pad_stream({label_item("Same words"), slide_item(7, "one.jpg", pattern(1500, 4))});
-    const Bytes second = pad_stream({label_item("Same words"), slide_item(7, "two.jpg", pattern(1800, 5))},
-                                    FrameShape{24, 160});
+    const Bytes second =
+        pad_stream({label_item("Same words"), slide_item(7, "two.jpg", pattern(1800, 5))}, FrameShape{24, 160});
     const ToolResult r = run_tool({"decode", "--json", write("joined.mp2", cat({first, second}))});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const auto lines = json_lines(r.out);
@@ -490,7 +488,8 @@ TEST_F(DecodeHostile, MessagesSayWhatIsWrong) {
         {{"frobnicate"},
          false,
          2,
-         "korvane: unknown command 'frobnicate': the commands are decode, build-stream, build-ensemble or report (see --help)"},
+         "korvane: unknown command 'frobnicate': the commands are decode, build-stream, build-ensemble or report (see "
+         "--help)"},
         {{"-V"}, false, 2, "korvane: unknown option -V (see --help)"},
         {{"--bogus"}, false, 2, "korvane: unknown option --bogus (see --help)"},
         {{}, false, 2, "korvane: a command is required: decode, build-stream, build-ensemble or report (see --help)"},
@@ -524,13 +523,12 @@ TEST_F(DecodeHostile, MessagesSayWhatIsWrong) {
 // Characters that reorder or hide text never reach the terminal as they
 // are; JSON keeps them, and --names file names never hold them.
 TEST_F(DecodeHostile, CharactersThatReorderOrHideTextAreReplacedOnTheTerminal) {
-    const std::string rlo = "\xE2\x80\xAE", zwsp = "\xE2\x80\x8B", bom = "\xEF\xBB\xBF",
-                      lsep = "\xE2\x80\xA8", isolate = "\xE2\x81\xA6", pop = "\xE2\x81\xA9";
+    const std::string rlo = "\xE2\x80\xAE", zwsp = "\xE2\x80\x8B", bom = "\xEF\xBB\xBF", lsep = "\xE2\x80\xA8",
+                      isolate = "\xE2\x81\xA6", pop = "\xE2\x81\xA9";
     const std::string fffd = "\xEF\xBF\xBD";
     const std::string label = "Safe" + rlo + "txt.exe" + zwsp + bom + lsep + isolate + "x" + pop;
     const std::string name = "rtl" + rlo + "gpj.exe";
-    const std::string stream =
-        write("bidi.mp2", pad_stream({label_item(label), slide_item(9, name, pattern(500, 9))}));
+    const std::string stream = write("bidi.mp2", pad_stream({label_item(label), slide_item(9, name, pattern(500, 9))}));
     const ToolResult text = run_tool({"decode", stream});
     ASSERT_EQ(text.exit_code, 0) << text.err;
     const auto lines = split_lines(text.out);

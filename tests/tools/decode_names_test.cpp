@@ -1,12 +1,12 @@
 // Slide file names from broadcast ContentNames, and the output folder that
 // never writes outside itself or over an existing file.
-#include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <fstream>
+#include <set>
 
 #include "support/streams.h"
 #include "tools/decode/slide_folder.h"
@@ -56,8 +56,9 @@ TEST(DecodeSlideNames, ContentNamesBecomeSafeFileNames) {
 }
 
 TEST(DecodeSlideNames, EveryNameKeepsTheRules) {
-    std::vector<std::string> hostile = {"../../etc/x", "/abs", "..", "./.", "a/b/c", std::string(300, '/'),
-                                        std::string(100, '.') + "/x", "\x01\x02\x03", "x\n\ry"};
+    std::vector<std::string> hostile = {
+        "../../etc/x",  "/abs",  "..", "./.", "a/b/c", std::string(300, '/'), std::string(100, '.') + "/x",
+        "\x01\x02\x03", "x\n\ry"};
     for (int b = 0; b < 256; ++b) hostile.push_back(std::string(1, static_cast<char>(b)) + ".." + char(b));
     for (const std::string &name : hostile) {
         const std::string file = safe_slide_name(name);

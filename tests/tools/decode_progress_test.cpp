@@ -37,8 +37,7 @@ TEST(DecodeProgress, DrawsAtMostTenTimesASecondWhateverIsPrinted) {
             },
             start);
         for (int i = 0; i < row.updates; ++i) {
-            progress.update(static_cast<uint64_t>(i) % 1000, static_cast<uint64_t>(i), 0, 0,
-                            start + row.step * i);
+            progress.update(static_cast<uint64_t>(i) % 1000, static_cast<uint64_t>(i), 0, 0, start + row.step * i);
             if (row.erase_each) progress.erase();
         }
         EXPECT_LE(draws, row.max_draws) << row.note;

@@ -34,9 +34,7 @@ const Bytes &reference() {
 Bytes first_frames(const Bytes &ref, size_t n) { return Bytes(ref.begin(), ref.begin() + long(n * kFrame)); }
 
 // Bytes of a raw frame in use: up to TIST, without the padding.
-size_t used_bytes(const uint8_t *frame) {
-    return eti_frame_used_bytes(uint16_t(((frame[6] & 7) << 8) | frame[7]));
-}
+size_t used_bytes(const uint8_t *frame) { return eti_frame_used_bytes(uint16_t(((frame[6] & 7) << 8) | frame[7])); }
 
 // The streamed form of raw frames; framed adds the frame count in front.
 Bytes to_streamed(const Bytes &raw, bool framed) {
@@ -79,8 +77,7 @@ Read read_all(EtiReader &reader) {
         r.fcts.push_back(f.fct);
         for (int id = 1; id <= 4; ++id) {
             const EtiStream *st = f.stream(id);
-            r.streams[id].emplace_back(st ? Bytes(st->data.data(), st->data.data() + st->data.size())
-                                          : Bytes());
+            r.streams[id].emplace_back(st ? Bytes(st->data.data(), st->data.data() + st->data.size()) : Bytes());
         }
     }
     r.end = s;
@@ -141,8 +138,7 @@ TEST(EtiReader, ReferenceRecordingFrameByFrame) {
     EXPECT_EQ(all.counts.header_crc + all.counts.mst_crc + all.counts.sync_losses + all.counts.skipped_bytes +
                   all.counts.bad_structure + all.counts.truncated + all.counts.fsync_not_alternating,
               0u);
-    for (size_t i = 1; i < all.fcts.size(); ++i)
-        ASSERT_EQ(all.fcts[i], (all.fcts[i - 1] + 1) % 250) << "frame " << i;
+    for (size_t i = 1; i < all.fcts.size(); ++i) ASSERT_EQ(all.fcts[i], (all.fcts[i - 1] + 1) % 250) << "frame " << i;
 
     // The multiplexer carries each input from its byte 0: sub-channel 1 over
     // the first 2,070 frames is stereo80-sls.mp2 byte for byte.
@@ -150,8 +146,7 @@ TEST(EtiReader, ReferenceRecordingFrameByFrame) {
     if (!mp2) GTEST_SKIP() << "reference file streams/stereo80-sls.mp2 absent";
     const Bytes input = test::read_file(*mp2);
     Bytes carried;
-    for (size_t i = 0; i < 2070; ++i)
-        carried.insert(carried.end(), all.streams[1][i].begin(), all.streams[1][i].end());
+    for (size_t i = 0; i < 2070; ++i) carried.insert(carried.end(), all.streams[1][i].begin(), all.streams[1][i].end());
     EXPECT_TRUE(carried == input);
 }
 
@@ -181,9 +176,8 @@ TEST_P(EtiReaderForms, EveryFormGivesTheSameFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, EtiReaderForms,
-                         ::testing::Values(FormCase{"raw", 0, 0}, FormCase{"streamed", 1, 0},
-                                           FormCase{"framed", 2, 0}, FormCase{"raw_pipe_1000", 0, 1000},
-                                           FormCase{"streamed_pipe_7", 1, 7},
+                         ::testing::Values(FormCase{"raw", 0, 0}, FormCase{"streamed", 1, 0}, FormCase{"framed", 2, 0},
+                                           FormCase{"raw_pipe_1000", 0, 1000}, FormCase{"streamed_pipe_7", 1, 7},
                                            FormCase{"framed_pipe_6145", 2, 6145}),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -255,18 +249,17 @@ TEST_P(EtiReaderDamage, CountsAndSurvives) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EtiReaderDamage,
-    ::testing::Values(Damage{"header_crc", corrupt_fc, 49, 1, 0, 0, 0, 0, 0, {10}},
-                      Damage{"mst_crc", corrupt_mst, 50, 0, 1, 0, 0, 0, 0, {}},
-                      Damage{"fsync_lost", corrupt_fsync, 49, 0, 0, 0, 0, 1, 0, {10}},
-                      Damage{"garbage_between_frames", insert_garbage, 50, 0, 0, 0, 0, 1, 0, {}},
-                      Damage{"cut_short", cut_tail, 49, 0, 0, 0, 0, 0, 1, {49}},
-                      Damage{"joined_mid_frame", drop_head, 49, 0, 0, 0, 0, 0, 0, {0}},
-                      Damage{"nst_does_not_fit", nst_too_big, 49, 0, 0, 1, 0, 0, 0, {10}},
-                      Damage{"stl_does_not_fit", stl_too_big, 49, 0, 0, 1, 0, 0, 0, {10}},
-                      Damage{"subchannel_named_twice", scid_twice, 49, 0, 0, 0, 1, 0, 0, {10}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, EtiReaderDamage,
+                         ::testing::Values(Damage{"header_crc", corrupt_fc, 49, 1, 0, 0, 0, 0, 0, {10}},
+                                           Damage{"mst_crc", corrupt_mst, 50, 0, 1, 0, 0, 0, 0, {}},
+                                           Damage{"fsync_lost", corrupt_fsync, 49, 0, 0, 0, 0, 1, 0, {10}},
+                                           Damage{"garbage_between_frames", insert_garbage, 50, 0, 0, 0, 0, 1, 0, {}},
+                                           Damage{"cut_short", cut_tail, 49, 0, 0, 0, 0, 0, 1, {49}},
+                                           Damage{"joined_mid_frame", drop_head, 49, 0, 0, 0, 0, 0, 0, {0}},
+                                           Damage{"nst_does_not_fit", nst_too_big, 49, 0, 0, 1, 0, 0, 0, {10}},
+                                           Damage{"stl_does_not_fit", stl_too_big, 49, 0, 0, 1, 0, 0, 0, {10}},
+                                           Damage{"subchannel_named_twice", scid_twice, 49, 0, 0, 0, 1, 0, 0, {10}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(EtiReader, OtherInputsAreNotEti) {
     REFERENCE_OR_SKIP();

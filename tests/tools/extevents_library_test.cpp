@@ -83,8 +83,7 @@ Seen decode(const Bytes &stream, uint32_t options = 0) {
     std::unique_ptr<korvane_decoder, decltype(&korvane_decoder_free)> d(korvane_decoder_new(&e, &seen),
                                                                         korvane_decoder_free);
     korvane_decoder_set_options(d.get(), options);
-    for (const Bytes &f : korvane::test::split_frames(stream))
-        korvane_decoder_feed_frame(d.get(), f.data(), f.size());
+    for (const Bytes &f : korvane::test::split_frames(stream)) korvane_decoder_feed_frame(d.get(), f.data(), f.size());
     return seen;
 }
 
@@ -154,8 +153,7 @@ TEST(ExtEventsLibrary, SlideParametersReachTheSlideEvent) {
     const korvane_slide &ra = seen.slides[0].record;
     EXPECT_EQ(ra.format, static_cast<uint32_t>(KORVANE_FORMAT_PNG));
     EXPECT_EQ(ra.content_subtype, 3u);
-    EXPECT_EQ(ra.trigger, static_cast<uint32_t>(KORVANE_TIME_AT))
-        << "a future trigger is delivered on arrival";
+    EXPECT_EQ(ra.trigger, static_cast<uint32_t>(KORVANE_TIME_AT)) << "a future trigger is delivered on arrival";
     EXPECT_EQ(ra.trigger_time_ms, k2030);
     EXPECT_EQ(ra.expire, static_cast<uint32_t>(KORVANE_TIME_AT));
     EXPECT_EQ(ra.expire_time_ms, k2030 + 3630250);

@@ -145,8 +145,7 @@ TEST(FicParser, MalformedFibsAndFigsAreSkipped) {
         {"FIG running past the FIB", past_end, 0, 1},
         {"FIG 0/1 cut inside an entry", fib({fig(0, {0x01, 0x04, 0x00})}), 0, 1},
         {"FIG 0/1 long form cut", fib({fig(0, {0x01, 0x08, 0x00, 0x80})}), 0, 1},
-        {"FIG 0/2 with more components than bytes", fib({fig(0, {0x02, 0x4B, 0x09, 0x03, 0x00, 0x24})}), 0,
-         1},
+        {"FIG 0/2 with more components than bytes", fib({fig(0, {0x02, 0x4B, 0x09, 0x03, 0x00, 0x24})}), 0, 1},
         {"FIG 0/13 data past the FIG", fib({fig(0, {0x0D, 0x4B, 0x01, 0x01, 0x00, 0x42, 0x0C})}), 0, 1},
         {"FIG 1 of the wrong length", fib({fig(1, {0x01, 0x4B, 0x01, 'X'})}), 0, 1},
         {"empty FIG 0", fib({fig(0, {})}), 0, 1},
@@ -192,8 +191,7 @@ TEST(FicParser, ReconfigurationIsFollowed) {
 TEST(FicParser, LabelsAreCleanAndServicesBounded) {
     FicParser p;
     uint64_t frame = 0;
-    for (int sid = 1; sid <= 300; ++sid)
-        p.feed_fib(ByteSpan(fib({fig0_2(uint16_t(sid), 0, sid % 64)})), frame++);
+    for (int sid = 1; sid <= 300; ++sid) p.feed_fib(ByteSpan(fib({fig0_2(uint16_t(sid), 0, sid % 64)})), frame++);
     EXPECT_EQ(p.ensemble().services.size(), kMaxServices);
     EXPECT_EQ(p.ensemble().services_ignored, 300 - kMaxServices);
     // Control characters in a service label never reach the text.

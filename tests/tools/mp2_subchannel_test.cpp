@@ -37,8 +37,7 @@ TEST_P(Mp2SubchannelCases, FramesComeOutWhole) {
     std::vector<Bytes> got;
     for (size_t at = 0; at < stream.size(); at += c.slice) {
         sub.push(ByteSpan(stream).sub(at, c.slice));
-        for (ByteSpan f = sub.next(); !f.empty(); f = sub.next())
-            got.emplace_back(f.data(), f.data() + f.size());
+        for (ByteSpan f = sub.next(); !f.empty(); f = sub.next()) got.emplace_back(f.data(), f.data() + f.size());
     }
     ASSERT_GE(got.size() + c.lost, frames.size() - 1) << "at most the last frame waits for its successor";
     // Every frame delivered is one that was sent, in order.

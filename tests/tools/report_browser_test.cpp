@@ -29,8 +29,7 @@ class ReportInBrowser : public ::testing::TestWithParam<BrowserCase> {};
 TEST_P(ReportInBrowser, ShowsEveryLabelAndSlideWithoutError) {
     KORVANE_TOOL_OR_SKIP();
     const auto browser = chromium();
-    if (!browser)
-        GTEST_SKIP() << "no chromium on PATH (nor KORVANE_CHROMIUM): scripts/ci-browser.sh installs it";
+    if (!browser) GTEST_SKIP() << "no chromium on PATH (nor KORVANE_CHROMIUM): scripts/ci-browser.sh installs it";
     const BrowserCase &c = GetParam();
     const std::string dir = scratch(std::string("browser-") + c.name);
     std::string stream = kDemo;
@@ -67,17 +66,14 @@ TEST_P(ReportInBrowser, ShowsEveryLabelAndSlideWithoutError) {
     EXPECT_EQ(viewer["width"], 320) << v.dump();
     EXPECT_EQ(viewer["height"], 240) << v.dump();
     const std::string text = viewer["text"].is_string() ? viewer["text"].get<std::string>() : "";
-    EXPECT_NE(text.find(c.hostile ? kHostileSlideNames[0] : std::string("slide2-bars.jpg")),
-              std::string::npos)
-        << text;
+    EXPECT_NE(text.find(c.hostile ? kHostileSlideNames[0] : std::string("slide2-bars.jpg")), std::string::npos) << text;
     EXPECT_NE(text.find("320 \u00d7 240"), std::string::npos) << text;
     // Chromium logs every console message, the policy's refusals included.
     EXPECT_EQ(opened.log.find(":CONSOLE"), std::string::npos) << opened.log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReportInBrowser,
-                         ::testing::Values(BrowserCase{"demo", false, false},
-                                           BrowserCase{"demo_assets", false, true},
+                         ::testing::Values(BrowserCase{"demo", false, false}, BrowserCase{"demo_assets", false, true},
                                            BrowserCase{"hostile", true, false},
                                            BrowserCase{"hostile_assets", true, true}),
                          [](const auto &info) { return std::string(info.param.name); });

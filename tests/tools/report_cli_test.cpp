@@ -139,8 +139,7 @@ TEST_F(ReportCli, HostileLabelsAndContentNamesStayText) {
     for (const char *raw : {"<h1>forged", "<style>body", "<!--", "<img src=x", "</td></tr></table><h1>"})
         EXPECT_EQ(count(html, raw), 0u) << raw;
     for (const char *escaped :
-         {"&lt;script&gt;alert(&#39;label&#39;)&lt;/script&gt;",
-          "&quot;&gt;&lt;img src=x onerror=alert(1)&gt;",
+         {"&lt;script&gt;alert(&#39;label&#39;)&lt;/script&gt;", "&quot;&gt;&lt;img src=x onerror=alert(1)&gt;",
           "&lt;script src=data:,alert(&#39;name&#39;)&gt;.jpg", "javascript:alert(3).jpg",
           "Tom &amp; Jerry &amp;amp; &amp;lt;b&amp;gt; &#39;quoted&#39;"})
         EXPECT_NE(html.find(escaped), std::string::npos) << escaped;

@@ -22,9 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using tool::ByteSpan;
 
-ByteSpan text_bytes(const std::string &s) {
-    return ByteSpan(reinterpret_cast<const uint8_t *>(s.data()), s.size());
-}
+ByteSpan text_bytes(const std::string &s) { return ByteSpan(reinterpret_cast<const uint8_t *>(s.data()), s.size()); }
 
 struct EscapeCase {
     const char *in;
@@ -35,14 +33,13 @@ class HtmlEscape : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(HtmlEscape, LeavesNoMarkupCharacter) { EXPECT_EQ(tool::html_escape(GetParam().in), GetParam().out); }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HtmlEscape,
-                         ::testing::Values(EscapeCase{"plain text", "plain text"},
-                                           EscapeCase{"<script>alert(1)</script>",
-                                                      "&lt;script&gt;alert(1)&lt;/script&gt;"},
-                                           EscapeCase{"\"><img src=x onerror=alert(1)>",
-                                                      "&quot;&gt;&lt;img src=x onerror=alert(1)&gt;"},
-                                           EscapeCase{"it's", "it&#39;s"}, EscapeCase{"&amp;", "&amp;amp;"},
-                                           EscapeCase{"Grüße · 日本", "Grüße · 日本"}, EscapeCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HtmlEscape,
+    ::testing::Values(EscapeCase{"plain text", "plain text"},
+                      EscapeCase{"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+                      EscapeCase{"\"><img src=x onerror=alert(1)>", "&quot;&gt;&lt;img src=x onerror=alert(1)&gt;"},
+                      EscapeCase{"it's", "it&#39;s"}, EscapeCase{"&amp;", "&amp;amp;"},
+                      EscapeCase{"Grüße · 日本", "Grüße · 日本"}, EscapeCase{"", ""}));
 
 struct UrlCase {
     const char *url;
@@ -60,10 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UrlCase{"http://example.org/", true}, UrlCase{"https://example.org/a?b=c&d=e#f", true},
                       UrlCase{"HTTPS://EXAMPLE.ORG", true}, UrlCase{"javascript:alert(1)", false},
                       UrlCase{"JavaScript:alert(1)", false}, UrlCase{" javascript:alert(1)", false},
-                      UrlCase{"data:text/html,<script>alert(1)</script>", false},
-                      UrlCase{"vbscript:msgbox", false}, UrlCase{"//example.org/", false},
-                      UrlCase{"/relative", false}, UrlCase{"http:///path", false}, UrlCase{"https://", false},
-                      UrlCase{"http://example.org/\" onmouseover=\"alert(1)", false},
+                      UrlCase{"data:text/html,<script>alert(1)</script>", false}, UrlCase{"vbscript:msgbox", false},
+                      UrlCase{"//example.org/", false}, UrlCase{"/relative", false}, UrlCase{"http:///path", false},
+                      UrlCase{"https://", false}, UrlCase{"http://example.org/\" onmouseover=\"alert(1)", false},
                       UrlCase{"http://exa mple.org/", false}, UrlCase{"http://example.org/\x01", false},
                       UrlCase{"http://example.org/<b>", false}, UrlCase{"ftp://example.org/", false}));
 
@@ -207,8 +203,8 @@ TEST(HtmlReport, ShowsHostileBroadcastTextAsText) {
     // Only the page's own scripts and elements.
     EXPECT_EQ(count(page, "<script"), 2u);
     EXPECT_EQ(count(page, "<img "), 4u + 1u);  // four thumbnails, one full image
-    for (const char *raw : {"<svg", "<i onclick", "<u>", "<b>in", "<h1>forged", "<style>body", "<!--",
-                            "\" onfocus", "' onclick"})
+    for (const char *raw :
+         {"<svg", "<i onclick", "<u>", "<b>in", "<h1>forged", "<style>body", "<!--", "\" onfocus", "' onclick"})
         EXPECT_EQ(count(page, raw), 0u) << raw;
     EXPECT_EQ(count(page, "onerror"), count(page, "onerror=alert"));  // only inside escaped text
     EXPECT_NE(page.find("&lt;script&gt;alert(&#39;label&#39;)&lt;/script&gt;"), std::string::npos);
@@ -252,8 +248,7 @@ TEST(HtmlReport, PutsEachSlideWithTheLabelOnAir) {
     for (int i = 0; i < 6; ++i) {
         ASSERT_NE(row, std::string::npos);
         const size_t next = page.find("<tr class=\"label\">", row + 1);
-        const std::string cells =
-            page.substr(row, next == std::string::npos ? std::string::npos : next - row);
+        const std::string cells = page.substr(row, next == std::string::npos ? std::string::npos : next - row);
         EXPECT_EQ(count(cells, "<figure"), i < 4 ? 1u : 0u) << "row " << i;
         row = next;
     }

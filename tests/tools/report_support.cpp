@@ -45,8 +45,7 @@ std::string quote(const std::string &s) {
 }  // namespace
 
 std::string scratch(const std::string &name) {
-    const fs::path dir =
-        fs::path(::testing::TempDir()) / ("korvane-report-" + name + "-" + std::to_string(::getpid()));
+    const fs::path dir = fs::path(::testing::TempDir()) / ("korvane-report-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     g_folders.paths.push_back(dir);
@@ -80,8 +79,7 @@ bool build_stream(const std::string &folder, const std::vector<std::string> &lab
 
 size_t count(const std::string &text, const std::string &needle) {
     size_t n = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
-        ++n;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
     return n;
 }
 
@@ -90,9 +88,7 @@ std::string read_text(const std::string &path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void write_file(const std::string &path, const std::string &bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void write_file(const std::string &path, const std::string &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::optional<std::string> chromium() {
     if (const char *env = std::getenv("KORVANE_CHROMIUM"); env != nullptr && *env != '\0') {
@@ -104,8 +100,7 @@ std::optional<std::string> chromium() {
     size_t start = 0;
     while (start <= dirs.size()) {
         const size_t end = dirs.find(':', start);
-        const std::string dir =
-            dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
         const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/chromium";
         if (::access(candidate.c_str(), X_OK) == 0) return candidate;
         if (end == std::string::npos) break;
@@ -119,12 +114,11 @@ BrowserRun open_in_browser(const std::string &browser, const std::string &page, 
     const std::string folder = scratch("browser-" + std::to_string(std::rand()));
     const std::string profile = folder + "/profile";
     fs::create_directories(profile);
-    std::string cmd =
-        "timeout 90 " + quote(browser) +
-        " --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking"
-        " --disable-component-update --disable-sync --enable-logging=stderr --v=0"
-        " --user-data-dir=" +
-        quote(profile);
+    std::string cmd = "timeout 90 " + quote(browser) +
+                      " --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking"
+                      " --disable-component-update --disable-sync --enable-logging=stderr --v=0"
+                      " --user-data-dir=" +
+                      quote(profile);
     // The sandbox cannot start as root; an ordinary user keeps it.
     if (::geteuid() == 0) cmd += " --no-sandbox";
     std::string url = "file://" + fs::absolute(page).string();

@@ -41,7 +41,6 @@ struct BrowserRun {
 // Opens page (with "#fragment" when not empty) headless: a fresh profile,
 // no network services, and virtual time, so that the DOM is read once the
 // page has loaded and nothing it started is pending.
-BrowserRun open_in_browser(const std::string &browser, const std::string &page,
-                           const std::string &fragment = "");
+BrowserRun open_in_browser(const std::string &browser, const std::string &page, const std::string &fragment = "");
 
 }  // namespace korvane::test::report

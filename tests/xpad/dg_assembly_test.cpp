@@ -71,7 +71,8 @@ TEST_F(DataGroup, WholeIndicatorMustFillItsFieldExactly) {
     feed(1, indicator(60));
     feed(12, pattern(20, 1));
     const dgli_t before = xpad_dgli;
-    for (const Bytes &f : {concat({kIndicator100, {0, 0}}), Bytes{0x00, 0x64, 0xCE}, concat({indicator(8), Bytes(44, 0)})}) {
+    for (const Bytes &f :
+         {concat({kIndicator100, {0, 0}}), Bytes{0x00, 0x64, 0xCE}, concat({indicator(8), Bytes(44, 0)})}) {
         feed(1, f);
         EXPECT_EQ(std::memcmp(&before, &xpad_dgli, sizeof before), 0);
         EXPECT_EQ(xpad_dg.dg_size, 60);

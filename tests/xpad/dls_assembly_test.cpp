@@ -46,7 +46,8 @@ TEST_F(Assembly, SegmentJoinedOverItsFieldsIsDecoded) {
         feed_split(c.segment, c.fields);
         if (command) feed(2, segment(kLast, 1, text("Seven")));
         ASSERT_EQ(deliveries().size(), 1u);
-        EXPECT_EQ(deliveries()[0].bytes, command ? text("Radio Seven") : Bytes(c.segment.begin() + 2, c.segment.end() - 2));
+        EXPECT_EQ(deliveries()[0].bytes,
+                  command ? text("Radio Seven") : Bytes(c.segment.begin() + 2, c.segment.end() - 2));
         EXPECT_EQ(xpad_dls_assembly.under_way, 0);
     }
 }

@@ -76,33 +76,41 @@ std::vector<LabelCase> label_cases() {
          {{2, first6}, {2, segment(kLast, 2, five)}, {2, last5}},
          {{0, text("Radio Seven")}}},
         {"a repeated intermediate is ignored",
-         {{2, first6}, {2, segment(kIntermediate, 1, text("FM "))}, {2, segment(kIntermediate, 1, text("FM "))},
+         {{2, first6},
+          {2, segment(kIntermediate, 1, text("FM "))},
+          {2, segment(kIntermediate, 1, text("FM "))},
           {2, segment(kLast, 2, five)}},
          {{0, text("Radio FM Seven")}}},
         {"a new first segment restarts the label",
          {{2, segment(kFirst, 0, text("Old "))}, {2, first6}, {2, last5}},
          {{0, text("Radio Seven")}}},
         {"a prefix of the label delivered last is a new label",
-         {{2, segment(kOnly, 0, text("ABC"))}, {2, segment(kOnly, 0, text("AB"))},
+         {{2, segment(kOnly, 0, text("ABC"))},
+          {2, segment(kOnly, 0, text("AB"))},
           {2, segment(kOnly, 0, text("ABCD"))}},
          {{0, text("ABC")}, {0, text("AB")}, {0, text("ABCD")}}},
         {"UCS-2 labels that differ after a zero byte",
-         {{2, segment(kOnly, 6, {0x00, 0x41, 0x00, 0x42})}, {2, segment(kOnly, 6, {0x00, 0x43, 0x00, 0x44})},
+         {{2, segment(kOnly, 6, {0x00, 0x41, 0x00, 0x42})},
+          {2, segment(kOnly, 6, {0x00, 0x43, 0x00, 0x44})},
           {2, segment(kOnly, 6, {0x00, 0x43, 0x00, 0x44})}},
          {{6, {0x00, 0x41, 0x00, 0x42}}, {6, {0x00, 0x43, 0x00, 0x44}}}},
         {"a label of one zero byte is new at first", {{2, segment(kOnly, 0, {0x00})}}, {{0, {0x00}}}},
         {"eight segments of 16 make 128 bytes", long_label(6, sixteen(7)), {{0, long_text(8, {})}}},
         {"a ninth segment of 16 overflows and resets", long_label(7, sixteen(8)), {}},
         {"after 128 bytes one more character fits: 129", long_label(7, {'!'}), {{0, long_text(8, {'!'})}}},
-        {"valid clear display between segments changes nothing", {{2, first6}, {2, kClearDisplay}, {2, last5}},
+        {"valid clear display between segments changes nothing",
+         {{2, first6}, {2, kClearDisplay}, {2, last5}},
          {{0, text("Radio Seven")}}},
         {"clear display with a wrong CRC resets the label under way", {{2, first6}, {2, bad_clear}, {2, last5}}, {}},
-        {"valid DL Plus command between segments changes nothing", {{2, first6}, {2, kDlPlusTags}, {2, last5}},
+        {"valid DL Plus command between segments changes nothing",
+         {{2, first6}, {2, kDlPlusTags}, {2, last5}},
          {{0, text("Radio Seven")}}},
         {"DL Plus command with a damaged data byte resets", {{2, first6}, {2, bad_plus}, {2, last5}}, {}},
         {"DL Plus command built here, first and last parts",
-         {{2, first6}, {2, dl_plus_segment(kFirst, {0x00, 0x01, 0x00, 0x04})},
-          {2, dl_plus_segment(kLast, {0x01, 0x02})}, {2, last5}},
+         {{2, first6},
+          {2, dl_plus_segment(kFirst, {0x00, 0x01, 0x00, 0x04})},
+          {2, dl_plus_segment(kLast, {0x01, 0x02})},
+          {2, last5}},
          {{0, text("Radio Seven")}}},
     };
 }
@@ -175,8 +183,8 @@ TEST_F(Label, ValidCommandsLeaveTheLabelStateAlone) {
     feed(2, segment(kFirst, 3, text("Radio ")));
     feed(2, segment(kIntermediate, 1, text("FM ")));
     const dls_label_t before = xpad_dls_label;
-    for (const Bytes &command : {kClearDisplay, Bytes{0xF1, 0x00, 0xC2, 0x00}, kDlPlusTags,
-                                 dl_plus_segment(kOnly, sixteen(2))}) {
+    for (const Bytes &command :
+         {kClearDisplay, Bytes{0xF1, 0x00, 0xC2, 0x00}, kDlPlusTags, dl_plus_segment(kOnly, sixteen(2))}) {
         feed(2, command);
         EXPECT_EQ(std::memcmp(&before, &xpad_dls_label, sizeof before), 0);
     }

@@ -38,8 +38,7 @@ inline std::vector<Delivery> &deliveries() {
 }
 
 inline int record_delivery(int event, int arg1, int arg2, int length, uint8_t *data) {
-    deliveries().push_back(Delivery{event, arg1, arg2, length,
-                                    Bytes(data, data + (length > 0 ? length : 0)), data});
+    deliveries().push_back(Delivery{event, arg1, arg2, length, Bytes(data, data + (length > 0 ? length : 0)), data});
     return 0;
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 using korvane::test::FrameShape;
 
-const FrameShape kShape{48, 128};          // L = 384, S = 4
+const FrameShape kShape{48, 128};  // L = 384, S = 4
 const FrameShape kShortShape{48, 48, korvane::test::ChannelMode::Mono};
 
 using Subfield = encode::XpadSubfield;  // contents zero-padded to the subfield length
@@ -126,7 +126,8 @@ TEST_F(Frames, SixteenCharacterSegmentSplitOverTwoSubfields) {
 
 TEST_F(Frames, WholeLabelInShortXpad) {
     std::vector<Bytes> frames;
-    for (const Bytes &seg : {segment(kFirst, 0, kPart1), segment(kIntermediate, 1, kPart2), segment(kLast, 2, kPart3)}) {
+    for (const Bytes &seg :
+         {segment(kFirst, 0, kPart1), segment(kIntermediate, 1, kPart2), segment(kLast, 2, kPart3)}) {
         const std::vector<Bytes> part = short_frames(0x02, seg);
         frames.insert(frames.end(), part.begin(), part.end());
         frames.push_back(korvane::test::no_xpad_frame(kShortShape));
@@ -141,7 +142,8 @@ TEST_F(Frames, WholeLabelInShortXpad) {
 TEST_F(Frames, DlPlusCommandBetweenSegmentsLeavesTheLabelIntact) {
     const Bytes command{0x72, 0x06, 0x05, 0x01, 0x16, 0x11, 0x04, 0x2D, 0x0C, 0xFF, 0xC7};
     run({ci_frame({{2, 5, segment(kFirst, 15, kPart1)}}),
-         ci_frame({{2, 2, Bytes(command.begin(), command.begin() + 8)}, {3, 0, Bytes(command.begin() + 8, command.end())}}),
+         ci_frame(
+             {{2, 2, Bytes(command.begin(), command.begin() + 8)}, {3, 0, Bytes(command.begin() + 8, command.end())}}),
          ci_frame({{2, 5, segment(kLast, 1, kPart2)}})});
     ASSERT_EQ(deliveries().size(), 1u);
     EXPECT_EQ(deliveries()[0].charset, 15);
@@ -161,9 +163,8 @@ TEST_F(Frames, DataGroupOverSeveralVariableFramesIsHandedOnWhole) {
     // a 48-byte subfield, its last byte dropped.
     const Bytes rest(group.begin() + 103, group.end());
     run({ci_frame({{1, 0, indicator(150)}, {12, 7, Bytes(group.begin(), group.begin() + 48)}}),
-         continuation_frame(Bytes(group.begin() + 48, group.begin() + 103), 55),
-         korvane::test::no_xpad_frame(kShape), ci_frame({{13, 7, concat({rest, {0x99}})}}),
-         ci_frame({{13, 7, Bytes(48, 0x11)}})});
+         continuation_frame(Bytes(group.begin() + 48, group.begin() + 103), 55), korvane::test::no_xpad_frame(kShape),
+         ci_frame({{13, 7, concat({rest, {0x99}})}}), ci_frame({{13, 7, Bytes(48, 0x11)}})});
     ASSERT_EQ(handed_groups().size(), 1u);
     EXPECT_EQ(handed_groups()[0], group);
     EXPECT_EQ(xpad_dg.dg_buffer, nullptr);

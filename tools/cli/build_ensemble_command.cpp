@@ -14,9 +14,9 @@
 
 #include "tools/cli/commands.h"
 #include "tools/encode/ensemble_builder.h"
-#include "tools/text/label_text.h"
 #include "tools/input/dabplus_probe.h"
 #include "tools/input/mp2_framer.h"
+#include "tools/text/label_text.h"
 
 namespace korvane::tool {
 
@@ -100,10 +100,8 @@ bool read_file(const std::string &path, std::vector<uint8_t> &out) {
 int parse_service(const std::string &spec, EnsembleServicePlan &s) {
     const size_t a = spec.find(':');
     const size_t b = a == std::string::npos ? a : spec.find(':', a + 1);
-    if (b == std::string::npos)
-        return fail(kExitUsage, "--service \"" + spec + "\": expected LABEL:mp2|dabplus:FILE");
-    const std::string label = spec.substr(0, a), codec = spec.substr(a + 1, b - a - 1),
-                      path = spec.substr(b + 1);
+    if (b == std::string::npos) return fail(kExitUsage, "--service \"" + spec + "\": expected LABEL:mp2|dabplus:FILE");
+    const std::string label = spec.substr(0, a), codec = spec.substr(a + 1, b - a - 1), path = spec.substr(b + 1);
     if (codec != "mp2" && codec != "dabplus")
         return fail(kExitUsage, "--service \"" + spec + "\": the codec is mp2 or dabplus, not " + codec);
     std::string problem;
@@ -126,15 +124,12 @@ int parse_service(const std::string &spec, EnsembleServicePlan &s) {
 
 int run(const Options &o) {
     EnsemblePlan plan;
-    if (!parse_hex16(o.eid, plan.eid))
-        return fail(kExitUsage, "--eid must be a 16-bit hex number, not " + o.eid);
+    if (!parse_hex16(o.eid, plan.eid)) return fail(kExitUsage, "--eid must be a 16-bit hex number, not " + o.eid);
     uint16_t sid = 0;
     if (!parse_hex16(o.first_sid, sid)) return fail(kExitUsage, "--first-sid must be a 16-bit hex number");
     std::string problem;
     if (!encode_label(o.ensemble, plan.label, problem)) return fail(kExitUsage, problem);
-    plan.form = o.form == "streamed" ? EtiForm::Streamed
-                : o.form == "framed" ? EtiForm::Framed
-                                     : EtiForm::Raw;
+    plan.form = o.form == "streamed" ? EtiForm::Streamed : o.form == "framed" ? EtiForm::Framed : EtiForm::Raw;
     EnsemblePhase phase;
     uint64_t longest = 0;
     for (const std::string &spec : o.services) {
@@ -159,10 +154,7 @@ int run(const Options &o) {
     if (file == nullptr) return fail(kExitFile, "cannot write " + o.output);
     EnsembleStats stats;
     const bool ok = build_ensemble(
-        plan,
-        [file](const std::vector<uint8_t> &b) {
-            return std::fwrite(b.data(), 1, b.size(), file) == b.size();
-        },
+        plan, [file](const std::vector<uint8_t> &b) { return std::fwrite(b.data(), 1, b.size(), file) == b.size(); },
         stats);
     const bool closed = to_stdout ? std::fflush(file) == 0 : std::fclose(file) == 0;
     if (!ok || !closed || (!to_stdout && std::rename(temp.c_str(), o.output.c_str()) != 0)) {
@@ -170,11 +162,9 @@ int run(const Options &o) {
         return fail(kExitFile, "cannot write " + o.output);
     }
     std::fprintf(
-        stderr,
-        "korvane build-ensemble: %llu frames (%.3f s), %zu services, %u of %u capacity units, %s form\n",
+        stderr, "korvane build-ensemble: %llu frames (%.3f s), %zu services, %u of %u capacity units, %s form\n",
         static_cast<unsigned long long>(stats.frames), double(stats.frames) * 0.024,
-        plan.phases.front().services.size(), stats.max_capacity_cu, kModeICapacityUnits,
-        eti_form_name(plan.form));
+        plan.phases.front().services.size(), stats.max_capacity_cu, kModeICapacityUnits, eti_form_name(plan.form));
     return 0;
 }
 
@@ -182,21 +172,17 @@ int run(const Options &o) {
 
 CommandRunner add_build_ensemble_command(CLI::App &app) {
     auto options = std::make_shared<Options>();
-    CLI::App *cmd =
-        app.add_subcommand("build-ensemble", "Write an ETI(NI) ensemble from Layer II and DAB+ streams");
+    CLI::App *cmd = app.add_subcommand("build-ensemble", "Write an ETI(NI) ensemble from Layer II and DAB+ streams");
     cmd->add_option("-o,--output", options->output, "ETI file to write (- for standard output)")->required();
     cmd->add_option("--ensemble", options->ensemble, "Ensemble label (at most 16 bytes)")->required();
-    cmd->add_option(
-           "--service", options->services,
-           "A service: LABEL:mp2:FILE or LABEL:dabplus:FILE (repeatable; SIds and sub-channels in order)")
+    cmd->add_option("--service", options->services,
+                    "A service: LABEL:mp2:FILE or LABEL:dabplus:FILE (repeatable; SIds and sub-channels in order)")
         ->required();
     cmd->add_option("--eid", options->eid, "Ensemble identifier in hex")->default_val("0x4001");
     cmd->add_option("--first-sid", options->first_sid, "SId of the first service in hex; the others follow")
         ->default_val("0x4B01");
-    auto frames =
-        cmd->add_option("--frames", options->frames, "Frames to write (default: the longest input once)");
-    cmd->add_option("--duration", options->duration, "Seconds to write instead of --frames")
-        ->excludes(frames);
+    auto frames = cmd->add_option("--frames", options->frames, "Frames to write (default: the longest input once)");
+    cmd->add_option("--duration", options->duration, "Seconds to write instead of --frames")->excludes(frames);
     cmd->add_option("--form", options->form, "File form: raw (6,144-byte frames), streamed or framed")
         ->check(CLI::IsMember({"raw", "streamed", "framed"}))
         ->default_val("raw");

@@ -20,9 +20,9 @@
 
 #include "tools/cli/commands.h"
 #include "tools/encode/mot_writer.h"
+#include "tools/encode/slide_params_file.h"
 #include "tools/encode/stream_builder.h"
 #include "tools/text/label_text.h"
-#include "tools/encode/slide_params_file.h"
 
 namespace korvane::tool {
 
@@ -126,8 +126,8 @@ std::string base_name(const std::string &path) {
 
 // One label per line; blank lines are skipped, a trailing CR and a leading
 // byte order mark are dropped.
-int read_labels(const std::string &path, uint8_t charset, bool markup,
-                std::vector<std::vector<uint8_t>> &labels, std::vector<std::vector<LabelTag>> &tags) {
+int read_labels(const std::string &path, uint8_t charset, bool markup, std::vector<std::vector<uint8_t>> &labels,
+                std::vector<std::vector<LabelTag>> &tags) {
     std::vector<uint8_t> bytes;
     std::string error;
     if (!read_bounded(path, kMaxLabelFileBytes, bytes, error, "label file"))
@@ -169,8 +169,7 @@ int slide_params(const Options &o, size_t i, const std::string &path,
     std::string error;
     for (const auto &[key, values] : o.per_slide) {
         if (i >= values.size() || values[i] == "-") continue;
-        if (!set_slide_param(params, key, values[i], error))
-            return fail(kExitUsage, "--" + key + ": " + error);
+        if (!set_slide_param(params, key, values[i], error)) return fail(kExitUsage, "--" + key + ": " + error);
     }
     auto found = sections.find(path);
     if (found == sections.end()) found = sections.find(base_name(path));
@@ -216,10 +215,9 @@ int read_slides(const Options &o, std::vector<BuildStreamSlide> &slides) {
         const std::string &path = o.slides[i];
         BuildStreamSlide slide;
         if (!read_bounded(path, kMotMaxBodyBytes, slide.body, error, "slide"))
-            return fail(kExitFile,
-                        error == "too large"
-                            ? path + " is larger than the 460,800 bytes a slideshow receiver must hold"
-                            : error);
+            return fail(kExitFile, error == "too large"
+                                       ? path + " is larger than the 460,800 bytes a slideshow receiver must hold"
+                                       : error);
         const bool jpeg =
             slide.body.size() >= 3 && slide.body[0] == 0xFF && slide.body[1] == 0xD8 && slide.body[2] == 0xFF;
         if (!jpeg && !is_png(slide.body)) return fail(kExitFile, path + " is not a JPEG file nor a PNG file");
@@ -321,9 +319,7 @@ public:
         return true;
     }
 
-    std::string error() const {
-        return "cannot write " + path_ + ": " + errno_text(errno_ != 0 ? errno_ : EIO);
-    }
+    std::string error() const { return "cannot write " + path_ + ": " + errno_text(errno_ != 0 ? errno_ : EIO); }
 
 private:
     bool note(int err) {
@@ -354,11 +350,10 @@ int run(const Options &o, const Given &given) {
     }
     plan.format.khz = o.khz;
     plan.format.kbps = o.kbps ? o.kbps : (o.khz == 48 ? 128 : 64);
-    static const std::map<std::string, Mp2ChannelMode> kModes = {
-        {"stereo", Mp2ChannelMode::Stereo},
-        {"joint-stereo", Mp2ChannelMode::JointStereo},
-        {"dual-channel", Mp2ChannelMode::DualChannel},
-        {"mono", Mp2ChannelMode::Mono}};
+    static const std::map<std::string, Mp2ChannelMode> kModes = {{"stereo", Mp2ChannelMode::Stereo},
+                                                                 {"joint-stereo", Mp2ChannelMode::JointStereo},
+                                                                 {"dual-channel", Mp2ChannelMode::DualChannel},
+                                                                 {"mono", Mp2ChannelMode::Mono}};
     plan.format.mode = kModes.at(o.mode);
     plan.xpad_kind = o.xpad == "short" ? XpadKind::Short : XpadKind::Variable;
     plan.xpad_size = o.xpad_size;
@@ -369,8 +364,7 @@ int run(const Options &o, const Given &given) {
 
     plan.clear_display = o.clear_display == "new-label";
     if (!o.labels_file.empty()) {
-        if (int rc = read_labels(o.labels_file, plan.charset, o.label_markup, plan.labels, plan.label_tags))
-            return rc;
+        if (int rc = read_labels(o.labels_file, plan.charset, o.label_markup, plan.labels, plan.label_tags)) return rc;
     }
     if (int rc = read_slides(o, plan.slides)) return rc;
     if (plan.labels.empty() && plan.slides.empty() && !given.duration)
@@ -400,8 +394,8 @@ int run(const Options &o, const Given &given) {
                      "korvane build-stream: %zu DAB+ superframes of %zu AUs (%.3f s, %d bytes each), %zu labels "
                      "in %zu transmissions, %zu slides in %zu data groups\n",
                      stats.frames / kDabPlusAusPerSuperframe, kDabPlusAusPerSuperframe, seconds,
-                     plan.dabplus.kbps / 8 * 120, stats.label_changes, stats.label_transmissions,
-                     stats.slides_started, stats.data_groups);
+                     plan.dabplus.kbps / 8 * 120, stats.label_changes, stats.label_transmissions, stats.slides_started,
+                     stats.data_groups);
         return 0;
     }
     std::fprintf(stderr,
@@ -410,8 +404,8 @@ int run(const Options &o, const Given &given) {
                  stats.frames, seconds, mp2_frame_bytes(plan.format), stats.label_changes, stats.label_transmissions,
                  stats.slides_started, stats.data_groups);
     if (stats.dlplus_commands != 0 || stats.header_updates != 0)
-        std::fprintf(stderr, "korvane build-stream: %zu DL Plus commands, %zu header updates\n",
-                     stats.dlplus_commands, stats.header_updates);
+        std::fprintf(stderr, "korvane build-stream: %zu DL Plus commands, %zu header updates\n", stats.dlplus_commands,
+                     stats.header_updates);
     return 0;
 }
 
@@ -442,8 +436,7 @@ CLI::Validator seconds_between(double low, double high, bool inclusive_low) {
 // option would take that option as a file.
 std::string not_an_option(const std::string &value) {
     if (value.size() > 1 && value[0] == '-')
-        return "needs a file here, not the option " + value + " (a file whose name starts with '-': ./" +
-               value + ")";
+        return "needs a file here, not the option " + value + " (a file whose name starts with '-': ./" + value + ")";
     return {};
 }
 
@@ -459,17 +452,14 @@ CommandRunner add_build_stream_command(CLI::App &app) {
                     "mp2: MPEG Audio Layer II frames; dabplus: DAB+ superframes of silent AAC-LC access units")
         ->check(CLI::IsMember({"mp2", "dabplus"}))
         ->default_val("mp2");
-    cmd->add_option("--rate", options->khz, "Sampling rate in kHz")
-        ->check(CLI::IsMember({48, 24}))
-        ->default_val(48);
-    CLI::Option *bitrate = cmd->add_option(
-        "--bitrate", options->kbps,
-        "Bit rate in kbit/s (default 128 at 48 kHz, 64 at 24 kHz; DAB+ 96, a multiple of 8)");
+    cmd->add_option("--rate", options->khz, "Sampling rate in kHz")->check(CLI::IsMember({48, 24}))->default_val(48);
+    CLI::Option *bitrate =
+        cmd->add_option("--bitrate", options->kbps,
+                        "Bit rate in kbit/s (default 128 at 48 kHz, 64 at 24 kHz; DAB+ 96, a multiple of 8)");
     cmd->add_option("--mode", options->mode, "Channel mode")
         ->check(CLI::IsMember({"stereo", "joint-stereo", "dual-channel", "mono"}))
         ->default_val("stereo");
-    cmd->add_option("--xpad", options->xpad,
-                    "X-PAD kind: variable (with contents indicators) or short (4 bytes)")
+    cmd->add_option("--xpad", options->xpad, "X-PAD kind: variable (with contents indicators) or short (4 bytes)")
         ->check(CLI::IsMember({"variable", "short"}))
         ->default_val("variable");
     CLI::Option *xpad_size =
@@ -477,15 +467,13 @@ CommandRunner add_build_stream_command(CLI::App &app) {
             ->default_val(32);
     cmd->add_option("--labels", options->labels_file, "Text file, one dynamic label per line (UTF-8)")
         ->check(not_an_option, "FILE");
-    cmd->add_option("--label-hold", options->label_hold,
-                    "Seconds each label is held, from its first transmission")
+    cmd->add_option("--label-hold", options->label_hold, "Seconds each label is held, from its first transmission")
         ->check(seconds_between(0, kMaxHoldS, false))
         ->default_val(8.0);
     cmd->add_option("--charset", options->charset, "Label character set: utf-8 (15) or ebu-latin (0)")
         ->check(CLI::IsMember({"utf-8", "ebu-latin", "15", "0"}))
         ->default_val("utf-8");
-    cmd->add_option("--slides", options->slides,
-                    "JPEG or PNG files sent as MOT slideshow objects, in this order")
+    cmd->add_option("--slides", options->slides, "JPEG or PNG files sent as MOT slideshow objects, in this order")
         ->check(not_an_option, "FILE");
     cmd->add_flag("--label-markup", options->label_markup,
                   "Label lines carry DL Plus tags as {{TYPE|text}}, e.g. {{ITEM.ARTIST|Nina Simone}}; each "
@@ -494,13 +482,12 @@ CommandRunner add_build_stream_command(CLI::App &app) {
                     "Send the clear display command before each new label (new-label) or never")
         ->check(CLI::IsMember({"new-label", "never"}))
         ->default_val("new-label");
-    cmd->add_option(
-        "--slide-params", options->slide_params_file,
-        "Parameter file: a [slide file name] section per slide with key = value lines (keys as the "
-        "per-slide options below, and subtype, content-name-charset, update-after, "
-        "update-trigger-time, update-category, update-slide-id)");
-    for (const char *key : {"category", "slide-id", "category-title", "click-through-url",
-                            "alternative-location-url", "trigger-time", "expire-time"}) {
+    cmd->add_option("--slide-params", options->slide_params_file,
+                    "Parameter file: a [slide file name] section per slide with key = value lines (keys as the "
+                    "per-slide options below, and subtype, content-name-charset, update-after, "
+                    "update-trigger-time, update-category, update-slide-id)");
+    for (const char *key : {"category", "slide-id", "category-title", "click-through-url", "alternative-location-url",
+                            "trigger-time", "expire-time"}) {
         cmd->add_option(std::string("--") + key, options->per_slide[key],
                         std::string("Per slide, in the order of --slides (- for none): ") + key +
                             (std::string(key).find("time") != std::string::npos
@@ -511,10 +498,9 @@ CommandRunner add_build_stream_command(CLI::App &app) {
         ->check(seconds_between(0, kMaxHoldS, false))
         ->default_val(10.0);
     CLI::Option *duration =
-        cmd->add_option(
-               "--duration", options->duration,
-               "Stream length in seconds, at most ten hours; labels and slides start over until it has "
-               "passed (default: until each label was held and each slide sent once)")
+        cmd->add_option("--duration", options->duration,
+                        "Stream length in seconds, at most ten hours; labels and slides start over until it has "
+                        "passed (default: until each label was held and each slide sent once)")
             ->check(seconds_between(0, kMaxDurationS, false));
     return [options, duration, bitrate, xpad_size] {
         Given given;

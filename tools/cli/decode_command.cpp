@@ -15,9 +15,9 @@
 
 #include "korvane.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/decode_ensemble.h"
 #include "tools/cli/progress.h"
 #include "tools/decode/event_records.h"
-#include "tools/cli/decode_ensemble.h"
 #include "tools/decode/events.h"
 #include "tools/decode/jpeg_size.h"
 #include "tools/decode/png_size.h"
@@ -27,8 +27,8 @@
 #include "tools/decode/stream_time.h"
 #include "tools/input/audio_units.h"
 #include "tools/input/input_file.h"
-#include "tools/text/charset.h"
 #include "tools/input/input_probe.h"
+#include "tools/text/charset.h"
 #include "tools/text/slide_names.h"
 
 namespace korvane::tool {
@@ -146,12 +146,8 @@ public:
     static korvane_events events() {
         korvane_events e{};
         e.size = sizeof e;
-        e.label = [](void *user, const korvane_label *l) {
-            static_cast<DecodeSession *>(user)->on_label(*l);
-        };
-        e.slide = [](void *user, const korvane_slide *s) {
-            static_cast<DecodeSession *>(user)->on_slide(*s);
-        };
+        e.label = [](void *user, const korvane_label *l) { static_cast<DecodeSession *>(user)->on_label(*l); };
+        e.slide = [](void *user, const korvane_slide *s) { static_cast<DecodeSession *>(user)->on_slide(*s); };
         e.dlplus = [](void *user, const korvane_label *l, const korvane_dlplus *t) {
             static_cast<DecodeSession *>(user)->on_dlplus(*l, *t);
         };
@@ -285,8 +281,7 @@ bool open_input(const DecodeOptions &options, InputFile &input, std::string &err
 // so a file that shrinks under the reader ends the run with a read error,
 // not a signal. Layer II frames or DAB+ access units, as --format says or
 // as the stream begins.
-std::unique_ptr<AudioUnitReader> choose_reader(const DecodeOptions &options, InputFile &input,
-                                              InputProbe &probe) {
+std::unique_ptr<AudioUnitReader> choose_reader(const DecodeOptions &options, InputFile &input, InputProbe &probe) {
     const InputFormat format = options.format == "mp2"       ? InputFormat::Mp2
                                : options.format == "dabplus" ? InputFormat::DabPlus
                                                              : InputFormat::Auto;
@@ -298,8 +293,7 @@ std::unique_ptr<AudioUnitReader> choose_reader(const DecodeOptions &options, Inp
 // sampling rate is a new service (two recordings joined, a retune): the
 // decoder starts afresh there, so that an object of the new service is never
 // taken for one of the old.
-LoopResult run_loop(const DecodeOptions &options, AudioUnitReader &reader, DecodeSession &session,
-                    Progress &progress) {
+LoopResult run_loop(const DecodeOptions &options, AudioUnitReader &reader, DecodeSession &session, Progress &progress) {
     LoopResult result;
     LibraryRun library(session, options.loose);
     int khz = -1;
@@ -336,9 +330,8 @@ LoopResult run_loop(const DecodeOptions &options, AudioUnitReader &reader, Decod
 
 // The summary, the last messages and the exit code of a run that got as far
 // as reading its input.
-int finish(const DecodeOptions &options, const InputFile &input, const AudioUnitReader &reader,
-           const LoopResult &loop, const DecodeSession &session, double seconds, LineOutput &out,
-           Messages &messages) {
+int finish(const DecodeOptions &options, const InputFile &input, const AudioUnitReader &reader, const LoopResult &loop,
+           const DecodeSession &session, double seconds, LineOutput &out, Messages &messages) {
     if (out.closed()) return kExitOk;
     DecodeSummary summary;
     summary.frames = reader.units();
@@ -369,10 +362,12 @@ int finish(const DecodeOptions &options, const InputFile &input, const AudioUnit
             }();
             errors.push_back(input.name() + ": MPEG Audio Layer II at " + khz + " kHz: DAB uses 48 and 24 kHz only");
         } else {
-            errors.push_back(input.name() + (options.format == "mp2"       ? ": not an MPEG Audio Layer II stream"
-                                             : options.format == "dabplus" ? ": not a DAB+ stream"
-                                                                           : ": not an MPEG Audio Layer II or DAB+ stream, nor ETI(NI) in the raw, "
-                                                                             "streamed or framed form"));
+            errors.push_back(input.name() +
+                             (options.format == "mp2" ? ": not an MPEG Audio Layer II stream"
+                              : options.format == "dabplus"
+                                  ? ": not a DAB+ stream"
+                                  : ": not an MPEG Audio Layer II or DAB+ stream, nor ETI(NI) in the raw, "
+                                    "streamed or framed form"));
         }
         code = kExitNotMp2;
     }
@@ -428,16 +423,15 @@ int run_decode(const DecodeOptions &options) {
     // The first bytes tell an ETI recording, which goes to the ensemble
     // decode; the bytes read to tell are handed to the reader first.
     const bool audio_only = options.format == "mp2" || options.format == "dabplus";
-    InputProbe probe =
-        opened && !audio_only
-            ? probe_input([&input](uint8_t *buf, size_t n) { return input.read(buf, n); })
-            : InputProbe{};
+    InputProbe probe = opened && !audio_only
+                           ? probe_input([&input](uint8_t *buf, size_t n) { return input.read(buf, n); })
+                           : InputProbe{};
     if (opened && !audio_only &&
         (options.format == "eti" || probe.eti || !options.services.empty() || options.list_services)) {
-        const EnsembleCliOptions ensemble{input.name(),
-                                          options.list_services,
-                                          {options.services, options.json, options.names, options.force,
-                                           options.output, options.list_services}};
+        const EnsembleCliOptions ensemble{
+            input.name(),
+            options.list_services,
+            {options.services, options.json, options.names, options.force, options.output, options.list_services}};
         return run_ensemble_decode(ensemble, input.fd(), ByteSpan(), probe);
     }
     const bool live = !input.regular() || options.follow || ::isatty(STDOUT_FILENO) == 1;
@@ -463,7 +457,8 @@ int run_decode(const DecodeOptions &options) {
 
 CommandRunner add_decode_command(CLI::App &app) {
     auto options = std::make_shared<DecodeOptions>();
-    CLI::App *cmd = app.add_subcommand("decode", "Decode labels and slides from an MP2 or DAB+ stream, or every service of an ETI ensemble");
+    CLI::App *cmd = app.add_subcommand(
+        "decode", "Decode labels and slides from an MP2 or DAB+ stream, or every service of an ETI ensemble");
     // Not marked required: the parser would say so before it says that an
     // argument like -weird.mp2 is an unknown option.
     cmd->add_option("FILE", options->input, "MPEG Audio Layer II or DAB+ stream or ETI, or - for standard input");
@@ -472,17 +467,12 @@ CommandRunner add_decode_command(CLI::App &app) {
                     "form) or auto (whichever the stream begins with)")
         ->check(CLI::IsMember({"auto", "mp2", "dabplus", "eti"}))
         ->default_val("auto");
-    CLI::Option *output = cmd->add_option("-o,--output", options->output,
-                                          "Write the slides to this folder (created if missing)")
-                              ->check(
-                                  [](const std::string &value) {
-                                      return value.empty() ? std::string("must not be empty") : "";
-                                  },
-                                  "FOLDER");
-    cmd->add_flag("--names", options->names, "Name slide files after their ContentName, made safe")
-        ->needs(output);
-    cmd->add_flag("--force", options->force, "Replace existing slide files instead of adding a counter")
-        ->needs(output);
+    CLI::Option *output =
+        cmd->add_option("-o,--output", options->output, "Write the slides to this folder (created if missing)")
+            ->check([](const std::string &value) { return value.empty() ? std::string("must not be empty") : ""; },
+                    "FOLDER");
+    cmd->add_flag("--names", options->names, "Name slide files after their ContentName, made safe")->needs(output);
+    cmd->add_flag("--force", options->force, "Replace existing slide files instead of adding a counter")->needs(output);
     cmd->add_flag("--json", options->json,
                   "Print JSON Lines: one object per label, DL Plus tags, clear display and slide, then a summary");
     cmd->add_flag("-q,--quiet", options->quiet, "No progress line and no summary; errors are still printed");
@@ -501,7 +491,8 @@ CommandRunner add_decode_command(CLI::App &app) {
                   "At the end of the file wait for more, as it is still being recorded, until interrupted");
     cmd->footer(
         "Exit codes: 0 done, 1 input missing, unreadable or shrinking, 2 bad option, 3 not an MPEG Audio "
-        "Layer II stream at 48 or 24 kHz, DAB+ stream nor ETI, 4 output folder, slide file or standard output not writable.");
+        "Layer II stream at 48 or 24 kHz, DAB+ stream nor ETI, 4 output folder, slide file or standard output not "
+        "writable.");
     return [options] {
         if (options->input.empty()) {
             std::fprintf(stderr, "korvane: FILE is required (see --help)\n");

@@ -52,8 +52,8 @@ public:
     void write(const std::string &line) {
         if (closed_ || failed_ != 0) return;
         errno = 0;
-        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
-            std::fputc('\n', stdout) == EOF || (live_ && std::fflush(stdout) != 0))
+        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fputc('\n', stdout) == EOF ||
+            (live_ && std::fflush(stdout) != 0))
             note();
     }
     void flush() {
@@ -189,16 +189,14 @@ int run_ensemble_decode(const EnsembleCliOptions &options, int fd, ByteSpan mapp
         out.flush();
     } else {
         out.flush();
-        for (const ServiceTotals &t : totals)
-            std::fprintf(stderr, "korvane: %s\n", service_summary_line(t).c_str());
+        for (const ServiceTotals &t : totals) std::fprintf(stderr, "korvane: %s\n", service_summary_line(t).c_str());
         const EtiCounts &c = reader.counts();
-        std::fprintf(
-            stderr,
-            "korvane: %s; ETI: %llu header CRC errors, %llu MST CRC errors, %llu sync losses, %llu FIB CRC "
-            "errors\n",
-            summary_line(summary).c_str(), static_cast<unsigned long long>(c.header_crc),
-            static_cast<unsigned long long>(c.mst_crc), static_cast<unsigned long long>(c.sync_losses),
-            static_cast<unsigned long long>(session.fic_counts().fib_crc_errors));
+        std::fprintf(stderr,
+                     "korvane: %s; ETI: %llu header CRC errors, %llu MST CRC errors, %llu sync losses, %llu FIB CRC "
+                     "errors\n",
+                     summary_line(summary).c_str(), static_cast<unsigned long long>(c.header_crc),
+                     static_cast<unsigned long long>(c.mst_crc), static_cast<unsigned long long>(c.sync_losses),
+                     static_cast<unsigned long long>(session.fic_counts().fib_crc_errors));
     }
     if (!options.decode.services.empty() && totals.empty())
         print_error("no service of the ensemble matches --service (see --list-services)");

@@ -13,13 +13,9 @@ void to_stderr(const std::string &text) {
 }  // namespace
 
 Progress::Progress(bool enabled, uint64_t total, Writer writer, Clock::time_point start)
-    : enabled_(enabled && total > 0),
-      total_(total),
-      writer_(writer ? std::move(writer) : to_stderr),
-      start_(start) {}
+    : enabled_(enabled && total > 0), total_(total), writer_(writer ? std::move(writer) : to_stderr), start_(start) {}
 
-void Progress::update(uint64_t consumed, uint64_t frames, uint64_t labels, uint64_t slides,
-                      Clock::time_point now) {
+void Progress::update(uint64_t consumed, uint64_t frames, uint64_t labels, uint64_t slides, Clock::time_point now) {
     if (!enabled_) return;
     // Counted from the last drawing, not from the last erase: a label
     // printed every frame must not bring the line back every frame.

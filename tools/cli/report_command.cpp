@@ -86,16 +86,13 @@ int run_report(const ReportOptions &options) {
 
 CommandRunner add_report_command(CLI::App &app) {
     auto options = std::make_shared<ReportOptions>();
-    CLI::App *cmd =
-        app.add_subcommand("report", "Write an HTML page of a stream's labels, slides and reception");
-    cmd->add_option("FILE", options->input, "MPEG Audio Layer II stream, or - for standard input")
-        ->required();
+    CLI::App *cmd = app.add_subcommand("report", "Write an HTML page of a stream's labels, slides and reception");
+    cmd->add_option("FILE", options->input, "MPEG Audio Layer II stream, or - for standard input")->required();
     cmd->add_option("-o,--output", options->output, "HTML file to write (replaced whole, never half-written)")
         ->required();
-    cmd->add_option(
-        "--assets", options->assets,
-        "Write the slides and thumbnails to this folder (created if missing) instead of embedding "
-        "them in the page");
+    cmd->add_option("--assets", options->assets,
+                    "Write the slides and thumbnails to this folder (created if missing) instead of embedding "
+                    "them in the page");
     cmd->footer(
         "Exit codes: 0 done, 1 input missing or unreadable (the page is still written with what was "
         "decoded before a read error), 2 bad option, 3 not an MPEG Audio Layer II stream, 4 page or "

@@ -13,10 +13,8 @@ namespace {
 constexpr size_t kTimePrefix = 14;
 
 nlohmann::json service_object(const ServiceTag &tag) {
-    return nlohmann::json{{"sid", sid_hex(tag.sid)},
-                          {"label", tag.label},
-                          {"subchannel", tag.subchannel},
-                          {"codec", tag.codec}};
+    return nlohmann::json{
+        {"sid", sid_hex(tag.sid)}, {"label", tag.label}, {"subchannel", tag.subchannel}, {"codec", tag.codec}};
 }
 
 std::string pad(const std::string &text, size_t width) {
@@ -74,17 +72,14 @@ std::string ensemble_list_json(const Ensemble &e) {
     nlohmann::json services = nlohmann::json::array();
     for (const auto &entry : e.services) {
         const Service &s = entry.second;
-        nlohmann::json j{
-            {"sid", sid_hex(s.sid)}, {"label", s.label.text()}, {"short_label", s.label.short_text()}};
+        nlohmann::json j{{"sid", sid_hex(s.sid)}, {"label", s.label.text()}, {"short_label", s.label.short_text()}};
         const ServiceComponent *c = s.primary_audio();
         j["subchannel"] = c ? nlohmann::json(c->subchannel) : nlohmann::json();
         j["codec"] = c ? nlohmann::json(codec_name(c->ascty)) : nlohmann::json();
         const auto sc = c ? e.subchannels.find(c->subchannel) : e.subchannels.end();
         j["bitrate_kbps"] = sc != e.subchannels.end() ? nlohmann::json(sc->second.kbps) : nlohmann::json();
-        j["protection"] =
-            sc != e.subchannels.end() ? nlohmann::json(sc->second.protection()) : nlohmann::json();
-        j["slideshow_app_type"] =
-            s.slideshow_app_type >= 0 ? nlohmann::json(s.slideshow_app_type) : nlohmann::json();
+        j["protection"] = sc != e.subchannels.end() ? nlohmann::json(sc->second.protection()) : nlohmann::json();
+        j["slideshow_app_type"] = s.slideshow_app_type >= 0 ? nlohmann::json(s.slideshow_app_type) : nlohmann::json();
         services.push_back(j);
     }
     const nlohmann::json j{{"event", "ensemble"},
@@ -103,8 +98,7 @@ std::string service_folder_name(uint16_t sid, const std::string &label) {
         const char c = label[i];
         const auto byte = static_cast<uint8_t>(c);
         if ((byte & 0xC0) == 0x80) continue;  // the rest of a UTF-8 character
-        const bool kept =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
         if (kept)
             name.push_back(c);
         else if (name.back() != '_' && name.back() != '-')

@@ -50,8 +50,7 @@ bool EnsembleSession::wanted(const Service &s) const {
     for (const std::string &want : options_.services) {
         std::string hex = want;
         if (hex.size() > 2 && hex[0] == '0' && lower(hex[1]) == 'x') hex = hex.substr(2);
-        if (!hex.empty() && hex.size() <= 4 &&
-            hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos &&
+        if (!hex.empty() && hex.size() <= 4 && hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos &&
             std::stoul(hex, nullptr, 16) == s.sid)
             return true;
         if (same_nocase(want, s.label.text())) return true;
@@ -131,8 +130,7 @@ void EnsembleSession::reconcile(uint64_t index) {
         // Until FIG 1/1 names it, a service shows as its SId.
         run.totals.tag.label = s.label.present ? s.label.text() : sid_hex(s.sid);
         const int app_type = s.slideshow_app_type >= 0 ? s.slideshow_app_type : 12;
-        if (fresh || run.totals.tag.subchannel != c->subchannel || run.ascty != c->ascty ||
-            run.app_type != app_type)
+        if (fresh || run.totals.tag.subchannel != c->subchannel || run.ascty != c->ascty || run.app_type != app_type)
             start(run, s, *c, fresh);
     }
     // Frames are kept only while a decoder may still start from them; once
@@ -168,8 +166,7 @@ void EnsembleSession::on_frame(const EtiFrame &frame, uint64_t index) {
     fic_.feed(frame.fic, index);
     // At once when the FIC changed the ensemble (a reconfiguration takes effect
     // in the frame that signals it), else every 0.3 s for services gone.
-    if (index < kNamingFrames || pending_ || fic_.generation() != generation_ ||
-        index % kReconcileFrames == 0) {
+    if (index < kNamingFrames || pending_ || fic_.generation() != generation_ || index % kReconcileFrames == 0) {
         generation_ = fic_.generation();
         reconcile(index);
     }

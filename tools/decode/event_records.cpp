@@ -16,14 +16,10 @@ std::optional<std::string> bytes_text(const uint8_t *data, size_t length) {
 
 std::optional<SlideTimeValue> slide_time(uint32_t kind, int64_t unix_ms) {
     switch (kind) {
-        case KORVANE_TIME_NOW:
-            return SlideTimeValue{true, false, 0};
-        case KORVANE_TIME_AT:
-            return SlideTimeValue{false, false, unix_ms};
-        case KORVANE_TIME_INVALID:
-            return SlideTimeValue{false, true, 0};
-        default:
-            return std::nullopt;
+    case KORVANE_TIME_NOW: return SlideTimeValue{true, false, 0};
+    case KORVANE_TIME_AT: return SlideTimeValue{false, false, unix_ms};
+    case KORVANE_TIME_INVALID: return SlideTimeValue{false, true, 0};
+    default: return std::nullopt;
     }
 }
 
@@ -49,8 +45,7 @@ LabelEvent label_event(const korvane_label &label, uint64_t frame, uint64_t time
     return e;
 }
 
-DlPlusEvent dlplus_event(const korvane_label &label, const korvane_dlplus &tags, uint64_t frame,
-                         uint64_t time_ms) {
+DlPlusEvent dlplus_event(const korvane_label &label, const korvane_dlplus &tags, uint64_t frame, uint64_t time_ms) {
     DlPlusEvent e;
     e.frame = frame;
     e.time_ms = time_ms;

@@ -11,8 +11,7 @@
 namespace korvane::tool {
 
 LabelEvent label_event(const korvane_label &label, uint64_t frame, uint64_t time_ms);
-DlPlusEvent dlplus_event(const korvane_label &label, const korvane_dlplus &tags, uint64_t frame,
-                         uint64_t time_ms);
+DlPlusEvent dlplus_event(const korvane_label &label, const korvane_dlplus &tags, uint64_t frame, uint64_t time_ms);
 // All but size, sha256, pixel size and file, which need the body and the folder.
 SlideEvent slide_event(const korvane_slide &slide, uint64_t frame, uint64_t time_ms);
 

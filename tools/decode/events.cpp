@@ -114,9 +114,7 @@ std::string dlplus_line(const DlPlusEvent &tags) {
     return line + "  [" + parts + "]";
 }
 
-std::string clear_line(const ClearEvent &clear) {
-    return format_stream_time(clear.time_ms) + "  (display cleared)";
-}
+std::string clear_line(const ClearEvent &clear) { return format_stream_time(clear.time_ms) + "  (display cleared)"; }
 
 std::string summary_json(const DecodeSummary &summary) {
     Json j;
@@ -161,26 +159,23 @@ std::string slide_line(const SlideEvent &slide) {
 std::string summary_line(const DecodeSummary &summary) {
     char text[512];
     if (summary.codec != "mp2") {
-        std::snprintf(text, sizeof text,
-                      "DAB+: %" PRIu64 " superframes, %" PRIu64 " AUs (%" PRIu64 " refused, %" PRIu64
-                      " failed their CRC), Reed-Solomon corrected %" PRIu64 " bytes, %" PRIu64
-                      " codewords beyond repair, %" PRIu64 " bytes skipped, %" PRIu64 " labels, %" PRIu64
-                      " slides, %.2f s",
-                      summary.superframes, summary.frames, summary.refused, summary.au_crc_errors,
-                      summary.rs_corrected_bytes, summary.rs_uncorrectable, summary.skipped_bytes, summary.labels,
-                      summary.slides, summary.seconds);
+        std::snprintf(
+            text, sizeof text,
+            "DAB+: %" PRIu64 " superframes, %" PRIu64 " AUs (%" PRIu64 " refused, %" PRIu64
+            " failed their CRC), Reed-Solomon corrected %" PRIu64 " bytes, %" PRIu64
+            " codewords beyond repair, %" PRIu64 " bytes skipped, %" PRIu64 " labels, %" PRIu64 " slides, %.2f s",
+            summary.superframes, summary.frames, summary.refused, summary.au_crc_errors, summary.rs_corrected_bytes,
+            summary.rs_uncorrectable, summary.skipped_bytes, summary.labels, summary.slides, summary.seconds);
     } else {
         std::snprintf(text, sizeof text,
-                  "%" PRIu64 " frames (%" PRIu64 " refused), %" PRIu64 " bytes skipped, %" PRIu64
-                  " labels, %" PRIu64 " slides, %.2f s",
+                      "%" PRIu64 " frames (%" PRIu64 " refused), %" PRIu64 " bytes skipped, %" PRIu64
+                      " labels, %" PRIu64 " slides, %.2f s",
                       summary.frames, summary.refused, summary.skipped_bytes, summary.labels, summary.slides,
                       summary.seconds);
     }
     std::string line = text;
-    if (summary.slides_not_saved > 0)
-        line += ", " + std::to_string(summary.slides_not_saved) + " slides not saved";
-    if (summary.services > 1)
-        line += ", " + std::to_string(summary.services) + " services (the sampling rate changed)";
+    if (summary.slides_not_saved > 0) line += ", " + std::to_string(summary.slides_not_saved) + " slides not saved";
+    if (summary.services > 1) line += ", " + std::to_string(summary.services) + " services (the sampling rate changed)";
     return line;
 }
 

@@ -35,10 +35,10 @@ struct SlideEvent {
     long transport_id = -1;                   // -1: no slot held the body
     std::optional<std::string> content_name;  // UTF-8; nothing when absent or not convertible
     uint64_t size = 0;
-    std::string sha256;                       // 64 hex digits
-    std::optional<int> width, height;         // when the body is a whole readable JPEG or PNG
-    std::optional<std::string> file;          // as written; nothing without an output folder
-    bool save_failed = false;                 // the output folder could not take it
+    std::string sha256;                // 64 hex digits
+    std::optional<int> width, height;  // when the body is a whole readable JPEG or PNG
+    std::optional<std::string> file;   // as written; nothing without an output folder
+    bool save_failed = false;          // the output folder could not take it
     // By the body's signature: "jpeg" or "png", and "image/jpeg" or "image/png".
     std::optional<std::string> format, mime;
     std::optional<SlideTimeValue> trigger_time, expire_time;
@@ -76,7 +76,7 @@ struct DecodeSummary {
     double seconds = 0;             // wall time
     uint64_t slides_not_saved = 0;  // of the slides, those the output folder could not take
     uint64_t services = 0;          // 1, and one more at each change of sampling rate
-    std::string codec = "mp2";  // "mp2" or "dab+"
+    std::string codec = "mp2";      // "mp2" or "dab+"
     // DAB+ only (0 for Layer II): superframes taken, AUs that failed their
     // CRC after correction, bytes the Reed-Solomon code corrected and
     // codewords it could not.

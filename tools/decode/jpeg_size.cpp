@@ -32,8 +32,8 @@ std::optional<PixelSize> JpegProbe::size(ByteSpan jpeg) {
     const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
     const int format = cmyk ? TJPF_CMYK : TJPF_GRAY;
     std::vector<unsigned char> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * (cmyk ? 4 : 1));
-    if (tjDecompress2(handle_, jpeg.data(), static_cast<unsigned long>(jpeg.size()), pixels.data(), w, 0, h,
-                      format, TJFLAG_STOPONWARNING) != 0)
+    if (tjDecompress2(handle_, jpeg.data(), static_cast<unsigned long>(jpeg.size()), pixels.data(), w, 0, h, format,
+                      TJFLAG_STOPONWARNING) != 0)
         return std::nullopt;
     return PixelSize{width, height};
 }

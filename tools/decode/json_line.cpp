@@ -41,9 +41,7 @@ void json_append_string(std::string &out, std::string_view value) {
         case 0x0A: out += "\\n"; break;
         case 0x0C: out += "\\f"; break;
         case 0x0D: out += "\\r"; break;
-        default:
-            out += "\\u";
-            append_hex(out, b, 4);
+        default: out += "\\u"; append_hex(out, b, 4);
         }
     }
     out.append(value.substr(run));

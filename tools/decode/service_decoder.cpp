@@ -23,9 +23,7 @@ public:
         return decoder_ != nullptr && korvane_decoder_set_slideshow_app_type(decoder_, app_type) == 0;
     }
 
-    void feed_frame(ByteSpan frame) override {
-        korvane_decoder_feed_frame(decoder_, frame.data(), frame.size());
-    }
+    void feed_frame(ByteSpan frame) override { korvane_decoder_feed_frame(decoder_, frame.data(), frame.size()); }
     bool feed_access_unit(ByteSpan au) override {
         return korvane_decoder_feed_aac_access_unit(decoder_, au.data(), au.size()) >= 0;
     }
@@ -48,8 +46,8 @@ private:
             // the character set byte, then the name.
             std::string field(1, static_cast<char>(slide->content_name_charset << 4));
             field.append(reinterpret_cast<const char *>(slide->content_name), slide->content_name_length);
-            s.content_name = mot_content_name_text(
-                ByteSpan(reinterpret_cast<const uint8_t *>(field.data()), field.size()));
+            s.content_name =
+                mot_content_name_text(ByteSpan(reinterpret_cast<const uint8_t *>(field.data()), field.size()));
         }
         static_cast<LibraryDecoder *>(user)->sink_.on_slide(s);
     }

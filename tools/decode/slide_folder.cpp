@@ -72,8 +72,7 @@ bool write_all(int fd, ByteSpan body) {
 int SlideFolder::create_temporary(std::string &name) {
     for (unsigned n = 0; n < kMaxCounter; ++n) {
         name = ".korvane-" + std::to_string(::getpid()) + "-" + std::to_string(++temp_counter_) + ".part";
-        const int fd =
-            ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;

@@ -75,11 +75,10 @@ std::string dabplus_format_problem(const DabPlusFormat &format, size_t max_pad_b
     if (format.kbps < 8 || format.kbps > 192 || format.kbps % 8 != 0)
         return "a DAB+ sub-channel carries a multiple of 8 kbit/s from 8 to 192";
     const size_t s = static_cast<size_t>(format.kbps / 8);
-    const size_t au = (audio_super_frame_bytes(s) - superframe_first_au_start(kDabPlusAusPerSuperframe)) /
-                          kDabPlusAusPerSuperframe -
-                      kCrcBytes;
-    const size_t need =
-        pad_element_bytes(max_pad_bytes) + (audio_element_bits(format.stereo) + kEndBits + 7) / 8;
+    const size_t au =
+        (audio_super_frame_bytes(s) - superframe_first_au_start(kDabPlusAusPerSuperframe)) / kDabPlusAusPerSuperframe -
+        kCrcBytes;
+    const size_t need = pad_element_bytes(max_pad_bytes) + (audio_element_bits(format.stereo) + kEndBits + 7) / 8;
     if (need > au)
         return "PAD of " + std::to_string(max_pad_bytes) + " bytes does not fit the " + std::to_string(au) +
                "-byte AUs of " + std::to_string(format.kbps) + " kbit/s";

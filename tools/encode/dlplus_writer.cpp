@@ -12,11 +12,9 @@ uint8_t marker(size_t v) { return static_cast<uint8_t>(std::min<size_t>(v, 127))
 
 }  // namespace
 
-std::vector<uint8_t> pad_dlplus_tags_command(bool item_toggle, bool item_running,
-                                             const std::vector<LabelTag> &tags) {
+std::vector<uint8_t> pad_dlplus_tags_command(bool item_toggle, bool item_running, const std::vector<LabelTag> &tags) {
     const size_t count = std::clamp<size_t>(tags.size(), 1, 4);
-    std::vector<uint8_t> c{
-        static_cast<uint8_t>((item_toggle ? 0x08 : 0) | (item_running ? 0x04 : 0) | (count - 1))};
+    std::vector<uint8_t> c{static_cast<uint8_t>((item_toggle ? 0x08 : 0) | (item_running ? 0x04 : 0) | (count - 1))};
     if (tags.empty()) {
         c.resize(4, 0);  // DUMMY (6.1)
         return c;
@@ -29,8 +27,7 @@ std::vector<uint8_t> pad_dlplus_tags_command(bool item_toggle, bool item_running
     return c;
 }
 
-std::vector<std::vector<uint8_t>> pad_dlplus_segments(const std::vector<uint8_t> &command, bool toggle,
-                                                      bool link) {
+std::vector<std::vector<uint8_t>> pad_dlplus_segments(const std::vector<uint8_t> &command, bool toggle, bool link) {
     std::vector<std::vector<uint8_t>> segments;
     const size_t count = std::max<size_t>((command.size() + 15) / 16, 1);
     for (size_t i = 0; i < count; ++i) {

@@ -12,12 +12,10 @@ namespace korvane::encode {
 // A tags command (CId 0): item toggle, item running, one to four tags with
 // start and length markers (length marker = characters - 1). Without tags it
 // carries one DUMMY tag. Markers above 127 are sent as 127.
-std::vector<uint8_t> pad_dlplus_tags_command(bool item_toggle, bool item_running,
-                                             const std::vector<LabelTag> &tags);
+std::vector<uint8_t> pad_dlplus_tags_command(bool item_toggle, bool item_running, const std::vector<LabelTag> &tags);
 
 // The command in segments of up to 16 command bytes, each with the command
 // toggle, the link bit (the toggle of the label it belongs to) and its CRC.
-std::vector<std::vector<uint8_t>> pad_dlplus_segments(const std::vector<uint8_t> &command, bool toggle,
-                                                      bool link);
+std::vector<std::vector<uint8_t>> pad_dlplus_segments(const std::vector<uint8_t> &command, bool toggle, bool link);
 
 }  // namespace korvane::encode

@@ -50,8 +50,7 @@ std::vector<FicSubchannelEntry> ensemble_subchannels(const EnsemblePhase &phase,
 }
 
 std::string ensemble_plan_problem(const EnsemblePlan &plan) {
-    if (plan.phases.empty() || plan.phases.front().from_frame != 0)
-        return "the first phase must begin at frame 0";
+    if (plan.phases.empty() || plan.phases.front().from_frame != 0) return "the first phase must begin at frame 0";
     uint64_t last = 0;
     for (size_t p = 0; p < plan.phases.size(); ++p) {
         const EnsemblePhase &phase = plan.phases[p];
@@ -110,8 +109,8 @@ bool build_ensemble(const EnsemblePlan &plan, const std::function<bool(const std
             unsigned cu = 0;
             for (size_t i = 0; i < p.services.size(); ++i) {
                 const EnsembleServicePlan &s = p.services[i];
-                fp.services.push_back({s.sid, static_cast<uint8_t>(s.dabplus ? 63 : 0), s.subchannel_id,
-                                       s.xpad_app_type, s.label});
+                fp.services.push_back(
+                    {s.sid, static_cast<uint8_t>(s.dabplus ? 63 : 0), s.subchannel_id, s.xpad_app_type, s.label});
                 cu += layout[i].size_cu;
             }
             if (cu > stats.max_capacity_cu) stats.max_capacity_cu = cu;

@@ -22,8 +22,7 @@ bool append_eti_frame(const EtiOutFrame &frame, EtiForm form, std::vector<uint8_
         mst_bytes += frame.streams[i].data.size();
     }
     const size_t fl = frame.stream_count + 1 + mst_bytes / 4;
-    if (frame.stream_count > kEtiMaxStreams || fl > 0x7FF ||
-        eti_frame_used_bytes(uint16_t(fl)) > kEtiFrameBytes)
+    if (frame.stream_count > kEtiMaxStreams || fl > 0x7FF || eti_frame_used_bytes(uint16_t(fl)) > kEtiFrameBytes)
         return false;
     const size_t used = eti_frame_used_bytes(static_cast<uint16_t>(fl));
     if (form != EtiForm::Raw) {
@@ -63,8 +62,8 @@ bool append_eti_frame(const EtiOutFrame &frame, EtiForm form, std::vector<uint8_
 }
 
 std::vector<uint8_t> eti_framed_header(uint32_t frames) {
-    return {static_cast<uint8_t>(frames), static_cast<uint8_t>(frames >> 8),
-            static_cast<uint8_t>(frames >> 16), static_cast<uint8_t>(frames >> 24)};
+    return {static_cast<uint8_t>(frames), static_cast<uint8_t>(frames >> 8), static_cast<uint8_t>(frames >> 16),
+            static_cast<uint8_t>(frames >> 24)};
 }
 
 }  // namespace korvane::tool

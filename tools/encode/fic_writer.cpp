@@ -55,9 +55,8 @@ void FicWriter::set_plan(const FicPlan &plan) {
         if (s.uep)
             entries.push_back({b0, b1, static_cast<uint8_t>(s.uep_index & 0x3F)});
         else
-            entries.push_back(
-                {b0, b1, static_cast<uint8_t>(0x80 | s.option << 4 | (s.level - 1) << 2 | s.size_cu >> 8),
-                 static_cast<uint8_t>(s.size_cu)});
+            entries.push_back({b0, b1, static_cast<uint8_t>(0x80 | s.option << 4 | (s.level - 1) << 2 | s.size_cu >> 8),
+                               static_cast<uint8_t>(s.size_cu)});
     }
     add_fig0(carousel_, 1, entries);
     entries.clear();
@@ -71,8 +70,8 @@ void FicWriter::set_plan(const FicPlan &plan) {
     // X-PAD application type, then DG flag 0 and DSCTy 60 (MOT).
     for (const FicServiceEntry &s : plan.services)
         if (s.xpad_app_type >= 0)
-            entries.push_back({static_cast<uint8_t>(s.sid >> 8), static_cast<uint8_t>(s.sid), 0x01, 0x00,
-                               0x42, static_cast<uint8_t>(s.xpad_app_type & 0x1F), 0x3C});
+            entries.push_back({static_cast<uint8_t>(s.sid >> 8), static_cast<uint8_t>(s.sid), 0x01, 0x00, 0x42,
+                               static_cast<uint8_t>(s.xpad_app_type & 0x1F), 0x3C});
     add_fig0(carousel_, 13, entries);
     carousel_.push_back(label_fig(0, plan.eid, plan.label));
     for (const FicServiceEntry &s : plan.services) carousel_.push_back(label_fig(1, s.sid, s.label));
@@ -89,9 +88,8 @@ void FicWriter::write(uint16_t cif_count, uint8_t *out) {
         };
         if (f == 0 && cif_count % 4 == 0) {
             // FIG 0/0: EId, no change, no alarm, the CIF count (EN 300 401, 6.4).
-            put(make_fig(
-                0, {0x00, static_cast<uint8_t>(eid_ >> 8), static_cast<uint8_t>(eid_),
-                    static_cast<uint8_t>((cif_count / 250) & 0x1F), static_cast<uint8_t>(cif_count % 250)}));
+            put(make_fig(0, {0x00, static_cast<uint8_t>(eid_ >> 8), static_cast<uint8_t>(eid_),
+                             static_cast<uint8_t>((cif_count / 250) & 0x1F), static_cast<uint8_t>(cif_count % 250)}));
         }
         while (carousel_left > 0 && used + carousel_[next_].size() <= kFibData) {
             put(carousel_[next_]);

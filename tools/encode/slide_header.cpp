@@ -30,12 +30,10 @@ void put_time(std::vector<uint8_t> &out, uint8_t param_id, const SlideTime &t) {
     const int64_t day = t.unix_ms >= 0 ? t.unix_ms / kMsPerDay : -((-t.unix_ms + kMsPerDay - 1) / kMsPerDay);
     const int64_t in_day = t.unix_ms - day * kMsPerDay;
     const auto mjd = static_cast<uint32_t>(day + kMjdUnixEpoch);
-    const auto hours = static_cast<uint32_t>(in_day / 3600000),
-               minutes = static_cast<uint32_t>(in_day / 60000 % 60);
+    const auto hours = static_cast<uint32_t>(in_day / 3600000), minutes = static_cast<uint32_t>(in_day / 60000 % 60);
     const auto seconds = static_cast<uint32_t>(in_day / 1000 % 60), ms = static_cast<uint32_t>(in_day % 1000);
     const bool long_form = seconds != 0 || ms != 0;
-    std::vector<uint8_t> field{static_cast<uint8_t>(0x80 | (mjd >> 10 & 0x7F)),
-                               static_cast<uint8_t>(mjd >> 2),
+    std::vector<uint8_t> field{static_cast<uint8_t>(0x80 | (mjd >> 10 & 0x7F)), static_cast<uint8_t>(mjd >> 2),
                                static_cast<uint8_t>((mjd & 3) << 6 | (long_form ? 0x08 : 0) | hours >> 2),
                                static_cast<uint8_t>((hours & 3) << 6 | minutes)};
     if (long_form) {
@@ -77,21 +75,19 @@ void put_content_name(std::vector<uint8_t> &out, const std::string &content_name
 
 void put_category(std::vector<uint8_t> &out, std::optional<int> category, std::optional<int> slide) {
     if (!category && !slide) return;
-    put_bytes(out, 0x25,
-              {static_cast<uint8_t>(category.value_or(0)), static_cast<uint8_t>(slide.value_or(0))});
+    put_bytes(out, 0x25, {static_cast<uint8_t>(category.value_or(0)), static_cast<uint8_t>(slide.value_or(0))});
 }
 
 std::vector<uint8_t> with_core(uint32_t body_size, uint32_t content_type, uint32_t content_subtype,
                                const std::vector<uint8_t> &ext) {
     const auto header_size = static_cast<uint32_t>(7 + ext.size());
-    std::vector<uint8_t> h{
-        static_cast<uint8_t>(body_size >> 20),
-        static_cast<uint8_t>(body_size >> 12),
-        static_cast<uint8_t>(body_size >> 4),
-        static_cast<uint8_t>((body_size & 0x0F) << 4 | (header_size >> 9)),
-        static_cast<uint8_t>(header_size >> 1),
-        static_cast<uint8_t>((header_size & 1) << 7 | content_type << 1 | content_subtype >> 8),
-        static_cast<uint8_t>(content_subtype & 0xFF)};
+    std::vector<uint8_t> h{static_cast<uint8_t>(body_size >> 20),
+                           static_cast<uint8_t>(body_size >> 12),
+                           static_cast<uint8_t>(body_size >> 4),
+                           static_cast<uint8_t>((body_size & 0x0F) << 4 | (header_size >> 9)),
+                           static_cast<uint8_t>(header_size >> 1),
+                           static_cast<uint8_t>((header_size & 1) << 7 | content_type << 1 | content_subtype >> 8),
+                           static_cast<uint8_t>(content_subtype & 0xFF)};
     h.insert(h.end(), ext.begin(), ext.end());
     return h;
 }
@@ -120,8 +116,7 @@ bool parse_slide_time(const std::string &text, SlideTime &out) {
     if (std::string(p) != "Z") return false;
     static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] || (mo == 2 && d == 29 && !leap) || h > 23 ||
-        mi > 59 || s > 59)
+    if (mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] || (mo == 2 && d == 29 && !leap) || h > 23 || mi > 59 || s > 59)
         return false;
     const int64_t days = days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
     // MOT time holds 17 bits of MJD: 1858-11-17 to 2217-09-23.

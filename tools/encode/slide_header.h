@@ -27,8 +27,8 @@ struct SlideParams {
     std::optional<std::string> category_title;            // UTF-8, at most 128 bytes
     std::optional<std::string> click_through_url;         // UTF-8, at most 512 bytes
     std::optional<std::string> alternative_location_url;  // UTF-8, at most 512 bytes
-    std::optional<int> subtype;        // ContentSubType announced; default from the body's signature
-    bool content_name_charset = true;  // false: ContentName without its character set byte (a quirk)
+    std::optional<int> subtype;                           // ContentSubType announced; default from the body's signature
+    bool content_name_charset = true;                     // false: ContentName without its character set byte (a quirk)
     // A header update (ContentType 5, subtype 0) this many seconds after the
     // slide went out, with these values.
     std::optional<double> update_after_s;

@@ -45,8 +45,7 @@ bool set_slide_param(SlideParams &p, const std::string &key, const std::string &
         ok = to_time(value, p.expire, false);
     } else if (key == "update-trigger-time") {
         ok = to_time(value, p.update_trigger, false);
-    } else if (key == "category" || key == "slide-id" || key == "update-category" ||
-               key == "update-slide-id") {
+    } else if (key == "category" || key == "slide-id" || key == "update-category" || key == "update-slide-id") {
         ok = to_int(value, 0, 255, n);
         if (ok) {
             if (key == "category") p.category_id = n;
@@ -86,8 +85,7 @@ bool set_slide_param(SlideParams &p, const std::string &key, const std::string &
     return ok;
 }
 
-bool read_slide_params_file(const std::string &path, std::map<std::string, SlideParams> &out,
-                            std::string &error) {
+bool read_slide_params_file(const std::string &path, std::map<std::string, SlideParams> &out, std::string &error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read slide parameter file " + path;

@@ -22,12 +22,10 @@ namespace korvane::encode {
 // subtype (jpeg, png or 0-511: what the header announces), content-name-charset
 // (yes or no), update-after (seconds), update-trigger-time, update-category,
 // update-slide-id. False with a reason for an unknown key or a bad value.
-bool set_slide_param(SlideParams &params, const std::string &key, const std::string &value,
-                     std::string &error);
+bool set_slide_param(SlideParams &params, const std::string &key, const std::string &value, std::string &error);
 
 // Reads a parameter file into sections by slide name. False with
 // "file:line: reason" on the first error.
-bool read_slide_params_file(const std::string &path, std::map<std::string, SlideParams> &out,
-                            std::string &error);
+bool read_slide_params_file(const std::string &path, std::map<std::string, SlideParams> &out, std::string &error);
 
 }  // namespace korvane::encode

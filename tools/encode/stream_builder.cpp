@@ -60,8 +60,8 @@ public:
     bool all_sent_once() const {
         const bool labels_done =
             plan_.labels.empty() || (labels_started_ >= plan_.labels.size() && frame_ >= label_start_ + hold_frames_);
-        return labels_done && next_slide_ >= plan_.slides.size() && slide_groups_.empty() &&
-               updates_.empty() && queue_.empty();
+        return labels_done && next_slide_ >= plan_.slides.size() && slide_groups_.empty() && updates_.empty() &&
+               queue_.empty();
     }
 
 private:
@@ -87,8 +87,7 @@ private:
             ++labels_started_;
             label_start_ = frame_;
             ++stats_.label_changes;
-            if (plan_.clear_display)
-                queue_.push_back(pad_item_label_segment(label_clear_display(command_toggle_)));
+            if (plan_.clear_display) queue_.push_back(pad_item_label_segment(label_clear_display(command_toggle_)));
             // A new label with tags is a new programme item (TS 102 980, 5.2.1).
             if (!tags().empty()) item_toggle_ = !item_toggle_;
             dlplus_toggle_ = !dlplus_toggle_;
@@ -121,8 +120,7 @@ private:
             if (slide.params.update_after_s) {
                 // Its own transport id: an update is linked by ContentName (EN 301 234, 7.1.3).
                 const auto update = pad_slide_header_update(slide.content_name, slide.params);
-                const size_t due =
-                    frame_ + to_frames(*slide.params.update_after_s, mp2_frame_ms(plan_.format));
+                const size_t due = frame_ + to_frames(*slide.params.update_after_s, mp2_frame_ms(plan_.format));
                 updates_.push_back({due, static_cast<uint16_t>(0x8000 + index), update});
                 std::stable_sort(updates_.begin(), updates_.end(),
                                  [](const Update &a, const Update &b) { return a.due < b.due; });
@@ -132,8 +130,7 @@ private:
         }
         if (slide_groups_.empty() && !updates_.empty() && frame_ >= updates_.front().due) {
             const Update &u = updates_.front();
-            slide_groups_.push_back(
-                writer_.data_group(3, u.transport_id, 0, true, u.header.data(), u.header.size()));
+            slide_groups_.push_back(writer_.data_group(3, u.transport_id, 0, true, u.header.data(), u.header.size()));
             updates_.pop_front();
             ++stats_.header_updates;
         }

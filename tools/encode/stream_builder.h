@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/encode/label_markup.h"
 #include "tools/encode/dabplus_writer.h"
+#include "tools/encode/label_markup.h"
 #include "tools/encode/mp2_writer.h"
 #include "tools/encode/slide_header.h"
 #include "tools/encode/xpad_packer.h"

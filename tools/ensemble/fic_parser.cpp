@@ -22,8 +22,7 @@ constexpr uint32_t kEnsembleKey = 0x10000;
 }  // namespace
 
 void FicParser::feed(ByteSpan fic, uint64_t frame) {
-    for (size_t at = 0; at + kFibBytes <= fic.size(); at += kFibBytes)
-        feed_fib(fic.sub(at, kFibBytes), frame);
+    for (size_t at = 0; at + kFibBytes <= fic.size(); at += kFibBytes) feed_fib(fic.sub(at, kFibBytes), frame);
 }
 
 void FicParser::feed_fib(ByteSpan fib, uint64_t frame) {
@@ -48,17 +47,10 @@ void FicParser::feed_fib(ByteSpan fib, uint64_t frame) {
         at += 1 + length;
         ++counts_.figs;
         switch (type) {
-            case 0:
-                fig0(fig, frame);
-                break;
-            case 1:
-                fig1(fig, frame);
-                break;
-            case 2:
-                fig2(fig);
-                break;
-            default:
-                ++counts_.figs_other;
+        case 0: fig0(fig, frame); break;
+        case 1: fig1(fig, frame); break;
+        case 2: fig2(fig); break;
+        default: ++counts_.figs_other;
         }
     }
 }
@@ -92,20 +84,11 @@ void FicParser::fig0(ByteSpan fig, uint64_t frame) {
     }
     bool ok = true;
     switch (ext) {
-        case 0:
-            ok = fig0_0(body);
-            break;
-        case 1:
-            ok = fig0_1(body, frame);
-            break;
-        case 2:
-            ok = fig0_2(body, pd, frame);
-            break;
-        case 13:
-            ok = fig0_13(body, pd);
-            break;
-        default:
-            ++counts_.figs_other;
+    case 0: ok = fig0_0(body); break;
+    case 1: ok = fig0_1(body, frame); break;
+    case 2: ok = fig0_2(body, pd, frame); break;
+    case 13: ok = fig0_13(body, pd); break;
+    default: ++counts_.figs_other;
     }
     if (!ok) ++counts_.figs_malformed;
 }

@@ -10,8 +10,7 @@ namespace {
 
 // What decides the format: the first-frame window and room for a DAB+
 // candidate at its end to be confirmed.
-constexpr size_t kProbeBytes =
-    DabPlusReader::kFirstSuperframeWindow + 2 * superframe_bytes(kMaxSubchannelUnits);
+constexpr size_t kProbeBytes = DabPlusReader::kFirstSuperframeWindow + 2 * superframe_bytes(kMaxSubchannelUnits);
 
 // Where a format's first unit starts in a head of the input, and whether
 // the unit after it was there too (so that the first is not merely a
@@ -120,14 +119,10 @@ AudioUnitReader::AudioUnitReader(InputFormat format, ReadFn read) {
 
 UnitStatus AudioUnitReader::mp2_status(FramerStatus status) {
     switch (status) {
-        case FramerStatus::End:
-            return UnitStatus::End;
-        case FramerStatus::NotMp2:
-            return UnitStatus::NotRecognised;
-        case FramerStatus::ReadError:
-            return UnitStatus::ReadError;
-        default:
-            return UnitStatus::Unit;
+    case FramerStatus::End: return UnitStatus::End;
+    case FramerStatus::NotMp2: return UnitStatus::NotRecognised;
+    case FramerStatus::ReadError: return UnitStatus::ReadError;
+    default: return UnitStatus::Unit;
     }
 }
 

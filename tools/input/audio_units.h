@@ -22,9 +22,9 @@ namespace korvane::tool {
 enum class InputFormat { Auto, Mp2, DabPlus };
 
 struct AudioUnit {
-    bool dabplus = false;  // an AU's raw_data_block, else a whole Layer II frame
-    ByteSpan bytes;        // valid until the next call of next()
-    uint64_t index = 0;    // frame or AU of the stream, from 0
+    bool dabplus = false;      // an AU's raw_data_block, else a whole Layer II frame
+    ByteSpan bytes;            // valid until the next call of next()
+    uint64_t index = 0;        // frame or AU of the stream, from 0
     uint64_t time_ms = 0;      // its stream time
     uint64_t duration_ms = 0;  // 24 or 48 for a frame, 120 ms over the superframe's AUs for an AU
 };

@@ -34,8 +34,7 @@ bool all_aus_ok(ByteSpan sf, const SuperframeHeader &h, bool *ok) {
 }  // namespace
 
 DabPlusReader::DabPlusReader(ReadFn read, size_t block_size)
-    : read_(std::move(read)),
-      buffer_size_(block_size < 4 * kLargestSuperframe ? 4 * kLargestSuperframe : block_size) {
+    : read_(std::move(read)), buffer_size_(block_size < 4 * kLargestSuperframe ? 4 * kLargestSuperframe : block_size) {
     buffer_.reset(new uint8_t[buffer_size_]);
     base_ = buffer_.get();
 }
@@ -118,8 +117,8 @@ bool DabPlusReader::take(const AuSink &sink) {
     ByteSpan sf = window(length);
     SuperframeHeader h;
     bool ok[kMaxAusPerSuperframe] = {};
-    bool clean = fire_code_ok(sf) && superframe_parse_header(sf, audio_super_frame_bytes(s_), h) &&
-                 all_aus_ok(sf, h, ok);
+    bool clean =
+        fire_code_ok(sf) && superframe_parse_header(sf, audio_super_frame_bytes(s_), h) && all_aus_ok(sf, h, ok);
     if (!clean) {
         if (!repair_) {
             repair_.reset(new uint8_t[kLargestSuperframe]);

@@ -35,8 +35,7 @@ EtiFrameCheck parse_eti_frame(ByteSpan frame, EtiFrame &out) {
 
     // FL counts the STC words, the EOH word and the main stream.
     const size_t fic = out.ficf ? fic_words(out.mid) : 0;
-    if (out.nst > kEtiMaxStreams || size_t{out.nst} + 1 + fic > out.fl ||
-        eti_frame_used_bytes(out.fl) > kEtiFrameBytes)
+    if (out.nst > kEtiMaxStreams || size_t{out.nst} + 1 + fic > out.fl || eti_frame_used_bytes(out.fl) > kEtiFrameBytes)
         return EtiFrameCheck::BadLength;
     // The header is checked first: its CRC is what makes NST and STL trustworthy.
     const size_t eoh = 8 + 4 * size_t{out.nst};

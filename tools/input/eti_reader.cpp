@@ -20,21 +20,16 @@ bool is_fsync(uint32_t v) { return v == kEtiFsyncEven || v == kEtiFsyncOdd; }
 
 const char *eti_form_name(EtiForm form) {
     switch (form) {
-        case EtiForm::Raw:
-            return "raw";
-        case EtiForm::Streamed:
-            return "streamed";
-        case EtiForm::Framed:
-            return "framed";
-        case EtiForm::Unknown:
-            break;
+    case EtiForm::Raw: return "raw";
+    case EtiForm::Streamed: return "streamed";
+    case EtiForm::Framed: return "framed";
+    case EtiForm::Unknown: break;
     }
     return "unknown";
 }
 
 EtiReader::EtiReader(ReadFn read, size_t block_size)
-    : read_(std::move(read)),
-      buffer_size_(block_size < 4 * kEtiFrameBytes ? 4 * kEtiFrameBytes : block_size) {
+    : read_(std::move(read)), buffer_size_(block_size < 4 * kEtiFrameBytes ? 4 * kEtiFrameBytes : block_size) {
     buffer_.reset(new uint8_t[buffer_size_]);
     base_ = buffer_.get();
 }
@@ -117,8 +112,7 @@ bool EtiReader::find_start() {
     };
     // At the very start of the input: each form where it would begin.
     if (consumed_ == 0) {
-        const Try tries[] = {
-            {EtiForm::Raw, 0}, {EtiForm::Streamed, 0}, {EtiForm::Framed, kFramedHeaderBytes}};
+        const Try tries[] = {{EtiForm::Raw, 0}, {EtiForm::Streamed, 0}, {EtiForm::Framed, kFramedHeaderBytes}};
         for (const Try &t : tries) {
             Located here;
             bool need_more = false;
@@ -211,21 +205,12 @@ EtiStatus EtiReader::next() {
             frame_.fic = ByteSpan();
         }
         switch (check) {
-            case EtiFrameCheck::Ok:
-                break;
-            case EtiFrameCheck::HeaderCrc:
-                ++counts_.header_crc;
-                continue;
-            case EtiFrameCheck::DuplicateStream:
-                ++counts_.duplicate_stream;
-                continue;
-            case EtiFrameCheck::Truncated:
-                ++(cut ? counts_.truncated : counts_.bad_structure);
-                continue;
-            case EtiFrameCheck::BadSync:
-            case EtiFrameCheck::BadLength:
-                ++counts_.bad_structure;
-                continue;
+        case EtiFrameCheck::Ok: break;
+        case EtiFrameCheck::HeaderCrc: ++counts_.header_crc; continue;
+        case EtiFrameCheck::DuplicateStream: ++counts_.duplicate_stream; continue;
+        case EtiFrameCheck::Truncated: ++(cut ? counts_.truncated : counts_.bad_structure); continue;
+        case EtiFrameCheck::BadSync:
+        case EtiFrameCheck::BadLength: ++counts_.bad_structure; continue;
         }
         if (counts_.frames > 0 && frame_.fsync == last_fsync_) ++counts_.fsync_not_alternating;
         last_fsync_ = frame_.fsync;

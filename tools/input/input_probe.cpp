@@ -21,8 +21,7 @@ bool has_mp2_pair(ByteSpan bytes) {
     for (size_t i = 0; i + 3 <= bytes.size(); ++i) {
         if (bytes.at(i) != 0xFF) continue;
         Mp2Header a, b;
-        if (mp2_parse_header(bytes.sub(i), a) && mp2_parse_header(bytes.sub(i + a.length), b) &&
-            a.khz == b.khz)
+        if (mp2_parse_header(bytes.sub(i), a) && mp2_parse_header(bytes.sub(i + a.length), b) && a.khz == b.khz)
             return true;
     }
     return false;
@@ -32,8 +31,7 @@ bool has_mp2_pair(ByteSpan bytes) {
 bool may_begin_eti(ByteSpan bytes) {
     for (size_t at : {size_t{1}, size_t{3}, size_t{7}}) {
         if (bytes.size() < at + 3) return true;
-        const uint32_t v =
-            (uint32_t{bytes.at(at)} << 16) | (uint32_t{bytes.at(at + 1)} << 8) | bytes.at(at + 2);
+        const uint32_t v = (uint32_t{bytes.at(at)} << 16) | (uint32_t{bytes.at(at + 1)} << 8) | bytes.at(at + 2);
         if (v == kEtiFsyncEven || v == kEtiFsyncOdd) return true;
     }
     return false;

@@ -41,8 +41,7 @@ bool mp2_parse_header(ByteSpan bytes, Mp2Header &out) {
 bool mp2_parse_any_layer2(ByteSpan bytes, int &rate_hz, size_t &length) {
     // Sampling rates by version (bits 4-3 of byte 1: 3 MPEG-1, 2 MPEG-2,
     // 0 MPEG 2.5, 1 reserved) and sampling index.
-    static constexpr int kRates[4][3] = {
-        {11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+    static constexpr int kRates[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
     if (bytes.size() < kHeaderBytes) return false;
     const uint8_t b1 = bytes.at(1);
     const uint8_t b2 = bytes.at(2);
@@ -81,8 +80,7 @@ size_t audio_tag_length(ByteSpan bytes) {
         // footer) little-endian at 12, flags at 20, bit 29 set in a header.
         const auto le32 = [&bytes](size_t at) {
             return static_cast<uint32_t>(bytes.at(at)) | static_cast<uint32_t>(bytes.at(at + 1)) << 8 |
-                   static_cast<uint32_t>(bytes.at(at + 2)) << 16 |
-                   static_cast<uint32_t>(bytes.at(at + 3)) << 24;
+                   static_cast<uint32_t>(bytes.at(at + 2)) << 16 | static_cast<uint32_t>(bytes.at(at + 3)) << 24;
         };
         const bool header = (le32(20) & (uint32_t{1} << 29)) != 0;
         return header ? 32 + static_cast<size_t>(le32(12)) : 32;
@@ -175,8 +173,7 @@ void Mp2Framer::note_foreign_rate() {
     size_t length = 0, next_length = 0;
     if (!mp2_parse_any_layer2(window(kHeaderBytes), rate, length)) return;
     if (!fill(length + kHeaderBytes)) return;
-    if (mp2_parse_any_layer2(window(length + kHeaderBytes).sub(length), next_rate, next_length) &&
-        next_rate == rate)
+    if (mp2_parse_any_layer2(window(length + kHeaderBytes).sub(length), next_rate, next_length) && next_rate == rate)
         foreign_rate_hz_ = rate;
 }
 
@@ -189,8 +186,7 @@ FramerStatus Mp2Framer::finish() {
 bool Mp2Framer::confirmed(const Mp2Header &h) {
     if (fill(h.length + kHeaderBytes)) {
         Mp2Header following;
-        return mp2_parse_header(window(h.length + kHeaderBytes).sub(h.length), following) &&
-               following.khz == h.khz;
+        return mp2_parse_header(window(h.length + kHeaderBytes).sub(h.length), following) && following.khz == h.khz;
     }
     return available() >= h.length;
 }

@@ -27,8 +27,7 @@ bool superframe_parse_header(ByteSpan bytes, size_t asf_bytes, SuperframeHeader 
     }
     h.au_start[h.au_count] = asf_bytes;
     for (size_t k = 0; k < h.au_count; ++k)
-        if (h.au_start[k + 1] <= h.au_start[k] || h.au_start[k + 1] - h.au_start[k] <= kCrcBytes)
-            return false;
+        if (h.au_start[k + 1] <= h.au_start[k] || h.au_start[k + 1] - h.au_start[k] <= kCrcBytes) return false;
     out = h;
     return true;
 }
@@ -36,9 +35,8 @@ bool superframe_parse_header(ByteSpan bytes, size_t asf_bytes, SuperframeHeader 
 void superframe_write_header(const SuperframeHeader &h, uint8_t *asf) {
     const size_t length = superframe_first_au_start(h.au_count);
     for (size_t i = 2; i < length; ++i) asf[i] = 0;
-    asf[2] =
-        static_cast<uint8_t>((h.dac_rate & 1) << 6 | (h.sbr_flag & 1) << 5 | (h.aac_channel_mode & 1) << 4 |
-                             (h.ps_flag & 1) << 3 | (h.mpeg_surround_config & 7));
+    asf[2] = static_cast<uint8_t>((h.dac_rate & 1) << 6 | (h.sbr_flag & 1) << 5 | (h.aac_channel_mode & 1) << 4 |
+                                  (h.ps_flag & 1) << 3 | (h.mpeg_surround_config & 7));
     for (size_t k = 1; k < h.au_count; ++k) {
         const size_t bit = 24 + 12 * (k - 1);
         const auto v = static_cast<unsigned>(h.au_start[k] & 0xFFFu);

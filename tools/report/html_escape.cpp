@@ -7,23 +7,12 @@ namespace korvane::tool {
 void html_escape_append(std::string &out, const std::string &text) {
     for (const char c : text) {
         switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
         }
     }
 }
@@ -47,8 +36,7 @@ std::optional<std::string> safe_http_url(const std::string &url) {
     else
         return std::nullopt;
     // A host must follow: not empty, not a path, query or fragment.
-    if (url.size() <= scheme || url[scheme] == '/' || url[scheme] == '?' || url[scheme] == '#' ||
-        url[scheme] == '@')
+    if (url.size() <= scheme || url[scheme] == '/' || url[scheme] == '?' || url[scheme] == '#' || url[scheme] == '@')
         return std::nullopt;
     for (const char c : url) {
         const unsigned char u = static_cast<unsigned char>(c);

@@ -51,8 +51,8 @@ std::string path_url(const std::string &path) {
     std::string url;
     for (const char c : path) {
         const auto u = static_cast<unsigned char>(c);
-        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '-' ||
-            c == '.' || c == '_' || c == '~' || c == '/') {
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~' || c == '/') {
             url += c;
         } else {
             url += '%';
@@ -171,8 +171,7 @@ private:
 
     std::string title() const {
         if (report_.ensemble && !report_.ensemble->empty()) return *report_.ensemble;
-        if (report_.services.size() == 1 && !report_.services[0].label.empty())
-            return report_.services[0].label;
+        if (report_.services.size() == 1 && !report_.services[0].label.empty()) return report_.services[0].label;
         return report_.input_name;
     }
 
@@ -231,16 +230,15 @@ private:
             html_escape_append(out_, s.key);
             out_ += "</small>";
         }
-        out_ += "</h2>\n<p class=\"sub\">" + grouped(s.labels.size()) + " labels \u00b7 " +
-                grouped(s.slides.size()) + " slides \u00b7 " + format_stream_time(s.length_ms) + "</p>\n";
+        out_ += "</h2>\n<p class=\"sub\">" + grouped(s.labels.size()) + " labels \u00b7 " + grouped(s.slides.size()) +
+                " slides \u00b7 " + format_stream_time(s.length_ms) + "</p>\n";
         strip(s);
         timeline(s);
         out_ += "</section>\n";
     }
 
     void strip(const ServiceReport &s) {
-        out_ +=
-            "<div class=\"strip-wrap\"><div class=\"caption\">Labels, slides and reception per minute</div>";
+        out_ += "<div class=\"strip-wrap\"><div class=\"caption\">Labels, slides and reception per minute</div>";
         axis(s);
         out_ += "<div class=\"strip\" role=\"list\">";
         for (size_t i = 0; i < s.minutes.size(); ++i) {
@@ -251,11 +249,10 @@ private:
                                : faults > 0 || m.skipped_bytes > 0 ? "warn"
                                                                    : "ok";
             char title[256];
-            std::snprintf(title, sizeof title,
-                          "minute %zu: %" PRIu64 " frames, %" PRIu64 " refused, %s%" PRIu64 " bytes skipped",
-                          i + 1, m.frames, m.refused,
-                          s.counts_crc ? (std::to_string(m.crc_failures) + " CRC failures, ").c_str() : "",
-                          m.skipped_bytes);
+            std::snprintf(
+                title, sizeof title, "minute %zu: %" PRIu64 " frames, %" PRIu64 " refused, %s%" PRIu64 " bytes skipped",
+                i + 1, m.frames, m.refused,
+                s.counts_crc ? (std::to_string(m.crc_failures) + " CRC failures, ").c_str() : "", m.skipped_bytes);
             out_ += "<span class=\"minute ";
             out_ += kind;
             out_ += "\" role=\"listitem\" title=\"";
@@ -276,18 +273,16 @@ private:
         const uint64_t span = s.minutes.empty() ? s.length_ms : s.minutes.size() * uint64_t{60000};
         const auto left = [span](uint64_t ms) {
             char pos[32];
-            std::snprintf(pos, sizeof pos, "%.3f%%",
-                          span == 0 ? 0.0 : 100.0 * static_cast<double>(ms) / span);
+            std::snprintf(pos, sizeof pos, "%.3f%%", span == 0 ? 0.0 : 100.0 * static_cast<double>(ms) / span);
             return std::string(pos);
         };
         out_ += "<div class=\"axis\">";
         for (const ReportLabel &label : s.labels)
-            out_ += "<span class=\"tick label-tick\" style=\"left:" + left(label.time_ms) +
-                    "\" title=\"label " + format_stream_time(label.time_ms) + "\"></span>";
+            out_ += "<span class=\"tick label-tick\" style=\"left:" + left(label.time_ms) + "\" title=\"label " +
+                    format_stream_time(label.time_ms) + "\"></span>";
         for (const ReportSlide &slide : s.slides)
-            out_ += "<span class=\"tick slide-tick\" style=\"left:" + left(slide.time_ms) +
-                    "\" title=\"slide " + format_stream_time(slide.time_ms) + "\" data-slide=\"" +
-                    number(figures_++) + "\"></span>";
+            out_ += "<span class=\"tick slide-tick\" style=\"left:" + left(slide.time_ms) + "\" title=\"slide " +
+                    format_stream_time(slide.time_ms) + "\" data-slide=\"" + number(figures_++) + "\"></span>";
         out_ += "</div>";
     }
 
@@ -299,14 +294,12 @@ private:
         size_t next_slide = 0;
         const size_t first_label_time_slides = [&] {
             size_t n = 0;
-            while (n < s.slides.size() && (s.labels.empty() || s.slides[n].time_ms < s.labels[0].time_ms))
-                ++n;
+            while (n < s.slides.size() && (s.labels.empty() || s.slides[n].time_ms < s.labels[0].time_ms)) ++n;
             return n;
         }();
         if (first_label_time_slides > 0) {
             out_ += "<tr class=\"pre\"><td class=\"time\">" + format_stream_time(s.slides[0].time_ms) +
-                    "</td><td class=\"text\">" +
-                    (s.labels.empty() ? "(no label sent)" : "(before the first label)") +
+                    "</td><td class=\"text\">" + (s.labels.empty() ? "(no label sent)" : "(before the first label)") +
                     "</td><td class=\"slides\">";
             for (; next_slide < first_label_time_slides; ++next_slide) slide(s.slides[next_slide]);
             out_ += "</td></tr>\n";
@@ -331,8 +324,7 @@ private:
             }
             out_ += "</td><td class=\"slides\">";
             const bool last = i + 1 == s.labels.size();
-            while (next_slide < s.slides.size() &&
-                   (last || s.slides[next_slide].time_ms < s.labels[i + 1].time_ms))
+            while (next_slide < s.slides.size() && (last || s.slides[next_slide].time_ms < s.labels[i + 1].time_ms))
                 slide(s.slides[next_slide++]);
             out_ += "</td></tr>\n";
         }
@@ -357,18 +349,15 @@ private:
         if (ref != nullptr) out_ += ref->thumb_src;
         out_ += "\"";
         if (ref != nullptr && ref->thumb_width > 0)
-            out_ +=
-                " width=\"" + number(ref->thumb_width) + "\" height=\"" + number(ref->thumb_height) + "\"";
+            out_ += " width=\"" + number(ref->thumb_width) + "\" height=\"" + number(ref->thumb_height) + "\"";
         out_ += "><figcaption>" + time + "</figcaption><div class=\"meta\" hidden><dl>";
         meta_row("Time", time + " (frame " + number(slide.frame) + ")");
         meta_row("ContentName", slide.content_name ? html_escape(*slide.content_name) : "(none)");
         meta_row("Size", grouped(slide.size) + " bytes");
-        meta_row("Pixel size", slide.width && slide.height
-                                   ? number(static_cast<uint64_t>(*slide.width)) + " \u00d7 " +
-                                         number(static_cast<uint64_t>(*slide.height))
-                                   : "(not readable)");
-        if (slide.transport_id >= 0)
-            meta_row("Transport id", number(static_cast<uint64_t>(slide.transport_id)));
+        meta_row("Pixel size", slide.width && slide.height ? number(static_cast<uint64_t>(*slide.width)) + " \u00d7 " +
+                                                                 number(static_cast<uint64_t>(*slide.height))
+                                                           : "(not readable)");
+        if (slide.transport_id >= 0) meta_row("Transport id", number(static_cast<uint64_t>(slide.transport_id)));
         if (slide.category || slide.category_title) {
             std::string category = slide.category ? number(static_cast<uint64_t>(*slide.category)) : "";
             if (slide.slide_id) category += " / slide " + number(static_cast<uint64_t>(*slide.slide_id));
@@ -382,8 +371,8 @@ private:
             const auto url = safe_http_url(*slide.click_through_url);
             std::string link;
             if (url) {
-                link = "<a href=\"" + html_escape(*url) +
-                       "\" rel=\"noopener noreferrer\" target=\"_blank\">" + html_escape(*url) + "</a>";
+                link = "<a href=\"" + html_escape(*url) + "\" rel=\"noopener noreferrer\" target=\"_blank\">" +
+                       html_escape(*url) + "</a>";
             } else {
                 link = html_escape(*slide.click_through_url) + " (not a web link: not linked)";
             }
@@ -450,8 +439,8 @@ bool prepare_images(const Report &report, const std::string &page_path, const st
         const SlideImage &image = report.images[i];
         const ByteSpan body(image.bytes);
         const ImageKind kind = image_kind(body);
-        const auto thumb = kind.extension[0] == 'j' ? thumbnailer.make(body, kThumbWidth, kThumbHeight)
-                                                    : std::optional<Thumbnail>();
+        const auto thumb =
+            kind.extension[0] == 'j' ? thumbnailer.make(body, kThumbWidth, kThumbHeight) : std::optional<Thumbnail>();
         ImageRef ref;
         if (thumb) {
             ref.thumb_width = thumb->width;
@@ -472,8 +461,7 @@ bool prepare_images(const Report &report, const std::string &page_path, const st
             ref.thumb_src = ref.full_src;
             if (thumb) {
                 const std::string small = "thumb-" + stem + ".jpg";
-                if (!write_asset((fs::path(assets_dir) / small).string(), ByteSpan(thumb->jpeg), error))
-                    return false;
+                if (!write_asset((fs::path(assets_dir) / small).string(), ByteSpan(thumb->jpeg), error)) return false;
                 ref.thumb_src = href_prefix + small;
             }
         }
@@ -491,8 +479,8 @@ bool write_html_report(const Report &report, const std::string &page_path, const
     std::vector<ImageRef> refs;
     if (!prepare_images(report, page_path, assets_dir, refs, error)) return false;
     const std::string page = render_html_report(report, refs);
-    return write_file_atomically(
-        page_path, ByteSpan(reinterpret_cast<const uint8_t *>(page.data()), page.size()), error);
+    return write_file_atomically(page_path, ByteSpan(reinterpret_cast<const uint8_t *>(page.data()), page.size()),
+                                 error);
 }
 
 }  // namespace korvane::tool

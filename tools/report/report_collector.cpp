@@ -46,16 +46,14 @@ void ReportCollector::add_slide(const std::string &key, const SlideEvent &slide,
     add_slide(key, std::move(entry), body, slide.sha256);
 }
 
-void ReportCollector::add_slide(const std::string &key, ReportSlide slide, ByteSpan body,
-                                const std::string &sha256) {
+void ReportCollector::add_slide(const std::string &key, ReportSlide slide, ByteSpan body, const std::string &sha256) {
     const auto found = image_index_.find(sha256);
     if (found != image_index_.end()) {
         slide.image = found->second;
     } else {
         slide.image = report_.images.size();
         image_index_.emplace(sha256, slide.image);
-        report_.images.push_back(
-            SlideImage{sha256, std::vector<uint8_t>(body.data(), body.data() + body.size())});
+        report_.images.push_back(SlideImage{sha256, std::vector<uint8_t>(body.data(), body.data() + body.size())});
     }
     service(key).slides.push_back(std::move(slide));
 }

@@ -85,8 +85,7 @@ public:
     // body is copied once per distinct content (by its SHA-256).
     void add_slide(const std::string &key, const SlideEvent &slide, ByteSpan body);
     void add_slide(const std::string &key, ReportSlide slide, ByteSpan body, const std::string &sha256);
-    void add_frame(const std::string &key, uint64_t time_ms, uint64_t duration_ms, bool refused,
-                   bool crc_failed);
+    void add_frame(const std::string &key, uint64_t time_ms, uint64_t duration_ms, bool refused, bool crc_failed);
     // Bytes skipped in the input at stream time time_ms.
     void add_skipped(const std::string &key, uint64_t time_ms, uint64_t bytes);
 

@@ -22,8 +22,7 @@ std::optional<Thumbnail> Thumbnailer::make(ByteSpan jpeg, int max_width, int max
     if (decompressor_ == nullptr || compressor_ == nullptr || jpeg.empty()) return std::nullopt;
     const auto size = static_cast<unsigned long>(jpeg.size());
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(decompressor_, jpeg.data(), size, &width, &height, &subsampling, &colorspace) !=
-        0)
+    if (tjDecompressHeader3(decompressor_, jpeg.data(), size, &width, &height, &subsampling, &colorspace) != 0)
         return std::nullopt;
     if (width <= 0 || height <= 0 || static_cast<long>(width) * height > kMaxPixels) return std::nullopt;
     if (width <= max_width && height <= max_height) return std::nullopt;
@@ -53,14 +52,14 @@ std::optional<Thumbnail> Thumbnailer::make(ByteSpan jpeg, int max_width, int max
     }
 
     std::vector<uint8_t> pixels(static_cast<size_t>(best_w) * static_cast<size_t>(best_h) * 3);
-    if (tjDecompress2(decompressor_, jpeg.data(), size, pixels.data(), best_w, 0, best_h, TJPF_RGB,
-                      TJFLAG_FASTDCT) != 0 &&
+    if (tjDecompress2(decompressor_, jpeg.data(), size, pixels.data(), best_w, 0, best_h, TJPF_RGB, TJFLAG_FASTDCT) !=
+            0 &&
         tjGetErrorCode(decompressor_) != TJERR_WARNING)
         return std::nullopt;
     unsigned char *out = nullptr;
     unsigned long out_size = 0;
-    if (tjCompress2(compressor_, pixels.data(), best_w, 0, best_h, TJPF_RGB, &out, &out_size, TJSAMP_420,
-                    kQuality, TJFLAG_FASTDCT) != 0) {
+    if (tjCompress2(compressor_, pixels.data(), best_w, 0, best_h, TJPF_RGB, &out, &out_size, TJSAMP_420, kQuality,
+                    TJFLAG_FASTDCT) != 0) {
         tjFree(out);
         return std::nullopt;
     }

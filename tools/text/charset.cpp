@@ -16,14 +16,13 @@ constexpr bool is_control(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <
 // Appends one decoded character of a label, honouring the layout hints.
 void append_label_char(std::string &out, char32_t cp) {
     switch (cp) {
-        case 0x0A:  // preferred line break
-        case 0x0B:  // end of headline
-            out.push_back(' ');
-            return;
-        case 0x1F:  // preferred word break
-            return;
-        default:
-            utf8_append(out, is_control(cp) ? kReplacement : cp);
+    case 0x0A:  // preferred line break
+    case 0x0B:  // end of headline
+        out.push_back(' ');
+        return;
+    case 0x1F:  // preferred word break
+        return;
+    default: utf8_append(out, is_control(cp) ? kReplacement : cp);
     }
 }
 
@@ -74,14 +73,15 @@ void decode_ucs2(ByteSpan bytes, Sink sink) {
 
 bool is_hiding_char(char32_t cp) {
     return cp == 0x061C || cp == 0x180E || cp == 0x200B || cp == 0x200E || cp == 0x200F ||
-           (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2064) ||
-           (cp >= 0x2066 && cp <= 0x206F) || cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB);
+           (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2064) || (cp >= 0x2066 && cp <= 0x206F) ||
+           cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB);
 }
 
 std::string terminal_text(const std::string &utf8) {
     std::string out;
     out.reserve(utf8.size());
-    utf8_decode(utf8_bytes(utf8), [&out](char32_t cp, bool) { utf8_append(out, is_hiding_char(cp) ? kReplacement : cp); });
+    utf8_decode(utf8_bytes(utf8),
+                [&out](char32_t cp, bool) { utf8_append(out, is_hiding_char(cp) ? kReplacement : cp); });
     return out;
 }
 
@@ -90,17 +90,10 @@ std::optional<std::string> dab_label_text(int charset, ByteSpan bytes) {
     out.reserve(bytes.size() * 2);
     const auto sink = [&out](char32_t cp) { append_label_char(out, cp); };
     switch (charset) {
-    case kCharsetEbuLatin:
-        append_ebu_latin(out, bytes, true);
-        return out;
-    case kCharsetUcs2:
-        decode_ucs2(bytes, sink);
-        return out;
-    case kCharsetUtf8:
-        utf8_decode(bytes, [&sink](char32_t cp, bool) { sink(cp); });
-        return out;
-    default:
-        return std::nullopt;
+    case kCharsetEbuLatin: append_ebu_latin(out, bytes, true); return out;
+    case kCharsetUcs2: decode_ucs2(bytes, sink); return out;
+    case kCharsetUtf8: utf8_decode(bytes, [&sink](char32_t cp, bool) { sink(cp); }); return out;
+    default: return std::nullopt;
     }
 }
 
@@ -115,17 +108,10 @@ std::optional<std::string> mot_content_name_text(ByteSpan field) {
     std::string out;
     const auto sink = [&out](char32_t cp) { utf8_append(out, is_control(cp) ? kReplacement : cp); };
     switch (mot_content_name_charset(field)) {
-    case kCharsetEbuLatin:
-        append_ebu_latin(out, name, false);
-        return out;
-    case kCharsetLatin1:
-        append_latin1(out, name);
-        return out;
-    case kCharsetUtf8:
-        utf8_decode(name, [&sink](char32_t cp, bool) { sink(cp); });
-        return out;
-    default:
-        return std::nullopt;
+    case kCharsetEbuLatin: append_ebu_latin(out, name, false); return out;
+    case kCharsetLatin1: append_latin1(out, name); return out;
+    case kCharsetUtf8: utf8_decode(name, [&sink](char32_t cp, bool) { sink(cp); }); return out;
+    default: return std::nullopt;
     }
 }
 

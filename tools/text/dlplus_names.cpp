@@ -78,8 +78,7 @@ constexpr std::array<const char *, 64> kNames = {"DUMMY",
 }  // namespace
 
 std::optional<std::string> dlplus_type_name(int content_type) {
-    if (content_type < 0 || content_type >= static_cast<int>(kNames.size()) ||
-        kNames[content_type] == nullptr)
+    if (content_type < 0 || content_type >= static_cast<int>(kNames.size()) || kNames[content_type] == nullptr)
         return std::nullopt;
     return std::string(kNames[content_type]);
 }
