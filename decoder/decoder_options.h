@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "pad/xpad_app_type.h"
+
 // Option flags. The default decoder keeps none of them: its behaviour is the
 // exported interface's. A korvane_decoder has kDecoderReceiverOptions. The
 // low 16 bits are the host's (korvane_decoder_set_options:
@@ -18,6 +20,6 @@ constexpr uint32_t kDecoderReceiverOptions = kOptionShortCiTypeBits | kOptionLab
 
 // Per-decoder options that later behaviour chooses from.
 struct korvane_options_t {
-    uint32_t slideshow_app_type = 12;  // X-PAD application type of MOT data groups (7.4.3)
+    uint32_t slideshow_app_type = kXpadMotStart;  // X-PAD application type of MOT data groups (7.4.3)
     uint32_t flags = 0;
 };

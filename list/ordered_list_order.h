@@ -9,23 +9,22 @@
 // pushed node goes to the tie side its mode names, while a merge keeps the
 // receiving list's nodes on the other side.
 
-constexpr uint32_t ORDERED_LIST_ASC_BEFORE = ORDER_ASCENDING | INSERT_BEFORE_EQUAL;
-constexpr uint32_t ORDERED_LIST_ASC_AFTER = ORDER_ASCENDING | INSERT_AFTER_EQUAL;
-constexpr uint32_t ORDERED_LIST_DESC_BEFORE = ORDER_DESCENDING | INSERT_BEFORE_EQUAL;
-constexpr uint32_t ORDERED_LIST_DESC_AFTER = ORDER_DESCENDING | INSERT_AFTER_EQUAL;
+constexpr uint32_t kOrderAscBefore = ORDER_ASCENDING | INSERT_BEFORE_EQUAL;
+constexpr uint32_t kOrderAscAfter = ORDER_ASCENDING | INSERT_AFTER_EQUAL;
+constexpr uint32_t kOrderDescBefore = ORDER_DESCENDING | INSERT_BEFORE_EQUAL;
+constexpr uint32_t kOrderDescAfter = ORDER_DESCENDING | INSERT_AFTER_EQUAL;
 
 constexpr bool ordered_list_mode_valid(uint32_t mode) {
-    return mode == ORDERED_LIST_ASC_BEFORE || mode == ORDERED_LIST_ASC_AFTER || mode == ORDERED_LIST_DESC_BEFORE ||
-           mode == ORDERED_LIST_DESC_AFTER;
+    return mode == kOrderAscBefore || mode == kOrderAscAfter || mode == kOrderDescBefore || mode == kOrderDescAfter;
 }
 
 // A node being pushed with `key` goes ahead of a linked node with `linked`.
 // The mode must be valid.
 constexpr bool ordered_list_push_ahead(uint32_t mode, uint32_t key, uint32_t linked) {
     switch (mode) {
-    case ORDERED_LIST_ASC_BEFORE: return key <= linked;
-    case ORDERED_LIST_ASC_AFTER: return key < linked;
-    case ORDERED_LIST_DESC_BEFORE: return key >= linked;
+    case kOrderAscBefore: return key <= linked;
+    case kOrderAscAfter: return key < linked;
+    case kOrderDescBefore: return key >= linked;
     default: return key > linked;
     }
 }
@@ -34,9 +33,9 @@ constexpr bool ordered_list_push_ahead(uint32_t mode, uint32_t key, uint32_t lin
 // receiving list with `received`. The mode must be valid.
 constexpr bool ordered_list_merge_ahead(uint32_t mode, uint32_t given, uint32_t received) {
     switch (mode) {
-    case ORDERED_LIST_ASC_BEFORE: return given < received;
-    case ORDERED_LIST_ASC_AFTER: return given <= received;
-    case ORDERED_LIST_DESC_BEFORE: return given > received;
+    case kOrderAscBefore: return given < received;
+    case kOrderAscAfter: return given <= received;
+    case kOrderDescBefore: return given > received;
     default: return given >= received;
     }
 }

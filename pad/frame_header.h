@@ -10,7 +10,7 @@
 #include "korvane.h"
 
 // What both rate lookups give for a header of neither accepted sampling rate.
-constexpr int32_t AUDIO_RATE_UNSUPPORTED = 0xFFFF;
+constexpr int32_t kAudioRateUnsupported = 0xFFFF;
 
 // kbit/s by bit-rate index. Index 0 (free format) holds 0 and index 15
 // (forbidden) holds 1: both lie below every real rate.
@@ -29,21 +29,21 @@ constexpr audio_header_t audio_read_header(korvane::ByteView header) {
     return h;
 }
 
-// kHz: 48, 24, or AUDIO_RATE_UNSUPPORTED (44.1, 32, 22.05, 16 kHz, reserved).
+// kHz: 48, 24, or kAudioRateUnsupported (44.1, 32, 22.05, 16 kHz, reserved).
 constexpr int32_t audio_get_sampling_rate(const audio_header_t &header) {
-    if (header.sampling_index != 1) return AUDIO_RATE_UNSUPPORTED;
+    if (header.sampling_index != 1) return kAudioRateUnsupported;
     if (header.id == 1) return 48;
     if (header.id == 0) return 24;
-    return AUDIO_RATE_UNSUPPORTED;
+    return kAudioRateUnsupported;
 }
 
-// kbit/s from the table of the header's sampling rate, or AUDIO_RATE_UNSUPPORTED.
+// kbit/s from the table of the header's sampling rate, or kAudioRateUnsupported.
 constexpr int32_t audio_get_bitrate(const audio_header_t &header) {
     const int32_t rate = audio_get_sampling_rate(header);
     const size_t index = header.bitrate_index & 0x0Fu;
     if (rate == 48) return bitrate_table_48k[index];
     if (rate == 24) return bitrate_table_24k[index];
-    return AUDIO_RATE_UNSUPPORTED;
+    return kAudioRateUnsupported;
 }
 
 // Frame length L in bytes: 144 x bit rate / sampling rate; exact for the two
@@ -84,7 +84,7 @@ inline constexpr std::array<audio_frame_dims_t, 128> audio_frame_dims_table = []
         const audio_header_t h = audio_read_header(korvane::ByteView(header, sizeof header));
         const int32_t rate = audio_get_sampling_rate(h);
         const int32_t bitrate = audio_get_bitrate(h);
-        if (rate == AUDIO_RATE_UNSUPPORTED || bitrate == AUDIO_RATE_UNSUPPORTED || bitrate < 2) continue;
+        if (rate == kAudioRateUnsupported || bitrate == kAudioRateUnsupported || bitrate < 2) continue;
         audio_frame_dims_t &d = table[i];
         d.sampling_rate = static_cast<int16_t>(rate);
         d.bitrate = static_cast<int16_t>(bitrate);

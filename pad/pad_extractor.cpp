@@ -30,9 +30,8 @@ static_assert(kShortDataPosition + 4 <= offsetof(audio_property_t, ci) + sizeof(
 
 uint8_t *property_bytes(audio_property_t &property) { return reinterpret_cast<uint8_t *>(&property); }
 
-// Runs for every frame. In blocks of 63 bytes the compiler clears with a few
-// vector stores; a single memset of 252 bytes becomes a string instruction
-// whose start-up alone costs more than the rest of a frame without X-PAD.
+// Runs for every frame: cleared in fixed blocks, which the compiler turns
+// into straight stores (bench/bench_frame.cpp measures the frame path).
 void clear_property(audio_property_t &property) {
     constexpr size_t kBlock = 63;
     static_assert(sizeof(audio_property_t) % kBlock == 0, "whole blocks");
@@ -53,7 +52,7 @@ void read_short(korvane_decoder &d, const XpadBytes &xpad, bool ci_flag) {
     } else if (!xpad.copy(0, 4, &property_bytes(property)[kShortDataPosition])) {
         return;
     }
-    xpad_route(d, XPAD_KIND_SHORT, ci_flag ? 1 : 0, record);
+    xpad_route(d, kXpadKindShort, ci_flag ? 1 : 0, record);
 }
 
 // Variable size X-PAD with a CI list (7.4.2.2): up to four CIs, ended by type 0
@@ -67,7 +66,7 @@ void read_ci_list(korvane_decoder &d, const XpadBytes &xpad) {
         xpad_ci_t &record = property.ci[count];
         record.length_indicator = static_cast<uint8_t>(ci >> 5);
         record.app_type = ci & 0x1Fu;
-        if (record.app_type == 0) break;
+        if (record.app_type == kXpadEndMarker) break;
         ++count;
     }
     uint32_t last_type = 0;
@@ -76,7 +75,7 @@ void read_ci_list(korvane_decoder &d, const XpadBytes &xpad) {
         const size_t n = xpad_length_table[record.length_indicator];
         // A subfield cut off by the frame's start is dropped with all after it.
         if (!xpad.copy(k, n, record.subfield)) return;
-        xpad_route(d, XPAD_KIND_VARIABLE, static_cast<int32_t>(n), record);
+        xpad_route(d, kXpadKindVariable, static_cast<int32_t>(n), record);
         k += n;
         last_type = record.app_type;
     }
@@ -86,7 +85,7 @@ void read_ci_list(korvane_decoder &d, const XpadBytes &xpad) {
 // Variable size X-PAD without CI: one subfield continuing the previous frame's
 // last one, handed on in pieces that fit a record's subfield.
 void read_continuation(korvane_decoder &d, const XpadBytes &xpad, const xpad_continuation_t &previous) {
-    if (previous.app_type == 0) return;
+    if (previous.app_type == kXpadEndMarker) return;
     const auto total = static_cast<size_t>(previous.length);
     if (!xpad.contains(0, total)) return;
     const uint32_t type = xpad_continuation_type(previous.app_type, d.options.slideshow_app_type);
@@ -96,7 +95,7 @@ void read_continuation(korvane_decoder &d, const XpadBytes &xpad, const xpad_con
         xpad_ci_t &record = piece < 4 ? d.records.property->ci[piece] : d.pad.overflow_piece;
         record.app_type = type;
         xpad.copy(k, n, record.subfield);
-        xpad_route(d, XPAD_KIND_VARIABLE, static_cast<int32_t>(n), record);
+        xpad_route(d, kXpadKindVariable, static_cast<int32_t>(n), record);
     }
     d.pad.continuation = previous;
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "pad/xpad_app_type.h"
+
 #include "decoder/decoder_options.h"
 #include "korvane.h"
 
@@ -42,7 +44,8 @@ constexpr uint32_t xpad_short_ci_type(uint32_t option_flags, uint8_t ci) {
 // Type under which a continuing field is handed on: a data group started as
 // 2 (label), 12 (MOT) or 14 (MOT CA) continues as 3, 13 or 15 (7.4.3).
 constexpr uint32_t xpad_continuation_type(uint32_t app_type) {
-    return app_type == 2 || app_type == 12 || app_type == 14 ? app_type + 1 : app_type;
+    return app_type == kXpadDlsStart || app_type == kXpadMotStart || app_type == kXpadMotCaStart ? app_type + 1
+                                                                                                 : app_type;
 }
 // The same for a decoder whose slideshow FIG 0/13 signals under another
 // X-PAD application type T: a data group started as T continues as T + 1.

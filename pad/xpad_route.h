@@ -9,11 +9,11 @@
 #include "seams/test_seams.h"  // route_spy, in the tests' library only
 #include "xpad/xpad.h"
 
-enum { XPAD_KIND_SHORT = 1, XPAD_KIND_VARIABLE = 2 };
+enum { kXpadKindShort = 1, kXpadKindVariable = 2 };
 
-// kind XPAD_KIND_SHORT: flag_or_length is the CI flag and record is record 0
+// kind kXpadKindShort: flag_or_length is the CI flag and record is record 0
 // of the decoder's audio_property (CI byte at its first byte, data from its second).
-// kind XPAD_KIND_VARIABLE: flag_or_length is the subfield length and record
+// kind kXpadKindVariable: flag_or_length is the subfield length and record
 // holds the subfield under its app_type. Makes at most one xpad_app_decode
 // call; none for application type 0. Inline: the extractor calls it once per
 // field, with kind known at each call.
@@ -22,7 +22,7 @@ inline void xpad_route(korvane_decoder &d, int kind, int32_t flag_or_length, con
     int32_t length = flag_or_length;
     const uint8_t *data = record.subfield;
     int mode = DGLI_WHOLE;
-    if (kind == XPAD_KIND_SHORT) {
+    if (kind == kXpadKindShort) {
         // Short X-PAD data begins at the record's second byte (position 13).
         data = &reinterpret_cast<const uint8_t *>(&record)[1];
         if (flag_or_length != 0) {
@@ -30,24 +30,24 @@ inline void xpad_route(korvane_decoder &d, int kind, int32_t flag_or_length, con
             // the fourth in the next frame's field without CI (7.4.5.1.3).
             app_type = xpad_short_ci_type(d.options.flags, record.length_indicator);
             length = 3;
-            mode = app_type == 1 ? DGLI_HEAD : DGLI_WHOLE;
+            mode = app_type == kXpadDgLengthIndicator ? DGLI_HEAD : DGLI_WHOLE;
         } else {
             const auto last = static_cast<uint32_t>(d.pad.last_app_type);
             app_type = xpad_continuation_type(last, d.options.slideshow_app_type);
             length = 4;
-            mode = last == 1 ? DGLI_TAIL : DGLI_WHOLE;
+            mode = last == kXpadDgLengthIndicator ? DGLI_TAIL : DGLI_WHOLE;
         }
     }
     // A slideshow under another application type (FIG 0/13) is read as 12
     // and 13; then 12 and 13 themselves carry nothing this decoder reads.
     const uint32_t mot = d.options.slideshow_app_type;
-    if (mot != 12 && app_type != 0) {
+    if (mot != kXpadMotStart && app_type != kXpadEndMarker) {
         if (app_type == mot || app_type == mot + 1)
-            app_type = app_type - mot + 12;
-        else if (app_type == 12 || app_type == 13)
+            app_type = app_type - mot + kXpadMotStart;
+        else if (app_type == kXpadMotStart || app_type == kXpadMotContinue)
             return;
     }
-    if (app_type == 0) return;
+    if (app_type == kXpadEndMarker) return;
 #if KORVANE_TEST_SEAMS
     if (korvane::seam::route_spy != nullptr) korvane::seam::route_spy(app_type, length, data, mode);
 #endif

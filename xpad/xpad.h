@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "korvane.h"
+#include "pad/xpad_app_type.h"
 #include "seams/test_seams.h"  // dg_spy, in the tests' library only
 #include "xpad/xpad_state.h"
 
@@ -69,11 +70,11 @@ extern xpad_dg_t &xpad_dg;
 // zero-filled storage: at least 20 bytes from data are readable.
 inline void xpad_app_decode(korvane_decoder &d, uint32_t app_type, int32_t length, const uint8_t *data, int mode) {
     switch (app_type) {
-    case 1: xpad_dg_length_indicator(d, length, data, mode); break;
-    case 2: xpad_dls_start(d, length, data); break;
-    case 3: xpad_dls_continue(d, length, data); break;
-    case 12:
-    case 13: xpad_dg_append(d, length, data); break;
+    case kXpadDgLengthIndicator: xpad_dg_length_indicator(d, length, data, mode); break;
+    case kXpadDlsStart: xpad_dls_start(d, length, data); break;
+    case kXpadDlsContinue: xpad_dls_continue(d, length, data); break;
+    case kXpadMotStart:
+    case kXpadMotContinue: xpad_dg_append(d, length, data); break;
     default: break;
     }
 }

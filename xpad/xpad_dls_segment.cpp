@@ -37,51 +37,26 @@ void dls_drop(dls_label_t &label) {
 
 }  // namespace
 
-void xpad_dls_decode_segment(korvane_decoder &d, const uint8_t *segment, int32_t available) {
-    const korvane::ByteView bytes(segment, available > 0 ? static_cast<size_t>(available) : 0);
-    dls_segment_t &seg = d.dls.segment;
-    const uint8_t byte0 = bytes.at(0);
-    const uint8_t byte1 = bytes.at(1);
-    seg.toggle = byte0 >> 7;
-    seg.first_last = (byte0 >> 5) & 0x3;
-    seg.command_flag = (byte0 >> 4) & 0x1;
-    seg.length_code = byte0 & 0x0F;
-    seg.charset_segnum = byte1 >> 4;
+namespace {
 
-    // Between prefix and CRC: the characters, or a command's data bytes. The
-    // CRC runs over the segment in one call; a segment given short is first
-    // gathered into a block that reads as zero beyond the bytes given.
-    const size_t size = static_cast<size_t>(xpad_dls_segment_size(byte0, byte1));
-    std::array<uint8_t, kDlsSegmentMax> gathered;  // size is at most 20 by its encoding
-    korvane::ByteView whole = bytes.sub(0, size);
+// The segment's bytes, prefix to CRC, when its CRC holds (EN 300 401,
+// 7.4.5.2). The CRC runs over the segment in one call; a segment given short
+// is first gathered into block, which reads as zero beyond the bytes given.
+bool dls_segment_checked(korvane::ByteView bytes, size_t size, std::array<uint8_t, kDlsSegmentMax> &block,
+                         korvane::ByteView &whole) {
+    whole = bytes.sub(0, size);
     if (whole.size() < size) {
-        gathered.fill(0);
-        if (!whole.empty()) std::memcpy(gathered.data(), whole.data(), whole.size());
-        whole = korvane::ByteView(gathered.data(), size);
+        block.fill(0);
+        if (!whole.empty()) std::memcpy(block.data(), whole.data(), whole.size());
+        whole = korvane::ByteView(block.data(), size);
     }
     const unsigned crc = crc_16_step(0, whole.data(), static_cast<uint16_t>(size - 2));
     const unsigned received = (static_cast<unsigned>(whole.at(size - 2)) << 8) | whole.at(size - 1);
-    const bool any_repetition = (d.options.flags & kOptionLabelAnyRepetition) != 0;
-    if (received != crc) {
-        // Assembled by number, a damaged segment costs only itself.
-        if (!any_repetition) xpad_dls_reset(d);
-        return;
-    }
-    // Commands (clear display, DL Plus) do not touch the label; they go to
-    // the events.
-    if (seg.command_flag != 0) {
-        dls_events_command(d, whole);
-        return;
-    }
-    // After the CRC: by now the bytes just stored into the field have left the
-    // store buffer, and this wide copy does not stall on them.
-    const uint8_t *const chars = whole.sub(2, size - 4).data();
-    std::memcpy(seg.seg_data, chars, size - 4);
-    if (any_repetition) {
-        xpad_dls_store_segment(d, seg, chars);
-        return;
-    }
+    return received == crc;
+}
 
+// The label under way, segment by segment in order of their numbers.
+void dls_assemble(korvane_decoder &d, const dls_segment_t &seg, const uint8_t *chars) {
     dls_label_t &label = d.dls.label;
     switch (seg.first_last) {
     case kFirst:
@@ -122,6 +97,43 @@ void xpad_dls_decode_segment(korvane_decoder &d, const uint8_t *segment, int32_t
         break;
     default: break;
     }
+}
+
+}  // namespace
+
+void xpad_dls_decode_segment(korvane_decoder &d, const uint8_t *segment, int32_t available) {
+    const korvane::ByteView bytes(segment, available > 0 ? static_cast<size_t>(available) : 0);
+    dls_segment_t &seg = d.dls.segment;
+    const uint8_t byte0 = bytes.at(0);
+    const uint8_t byte1 = bytes.at(1);
+    seg.toggle = byte0 >> 7;
+    seg.first_last = (byte0 >> 5) & 0x3;
+    seg.command_flag = (byte0 >> 4) & 0x1;
+    seg.length_code = byte0 & 0x0F;
+    seg.charset_segnum = byte1 >> 4;
+
+    // Between prefix and CRC: the characters, or a command's data bytes.
+    const size_t size = static_cast<size_t>(xpad_dls_segment_size(byte0, byte1));  // at most 20
+    std::array<uint8_t, kDlsSegmentMax> block;
+    korvane::ByteView whole;
+    const bool any_repetition = (d.options.flags & kOptionLabelAnyRepetition) != 0;
+    if (!dls_segment_checked(bytes, size, block, whole)) {
+        // Assembled by number, a damaged segment costs only itself.
+        if (!any_repetition) xpad_dls_reset(d);
+        return;
+    }
+    // Commands (clear display, DL Plus) do not touch the label; they go to
+    // the events.
+    if (seg.command_flag != 0) {
+        dls_events_command(d, whole);
+        return;
+    }
+    const uint8_t *const chars = whole.sub(2, size - 4).data();
+    std::memcpy(seg.seg_data, chars, size - 4);
+    if (any_repetition)
+        xpad_dls_store_segment(d, seg, chars);
+    else
+        dls_assemble(d, seg, chars);
 }
 
 void xpad_dls_reset(korvane_decoder &d) {

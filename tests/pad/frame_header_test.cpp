@@ -100,7 +100,7 @@ TEST_F(FrameHeader, EveryHeaderThroughTheFramePathAgreesWithTheRules) {
                 const int32_t khz = audio_get_sampling_rate(h);
                 const int32_t kbps = audio_get_bitrate(h);
                 audio_gethering_pad(frame.data());
-                const bool refused = khz == AUDIO_RATE_UNSUPPORTED || kbps == AUDIO_RATE_UNSUPPORTED || kbps < 2;
+                const bool refused = khz == kAudioRateUnsupported || kbps == kAudioRateUnsupported || kbps < 2;
                 if (refused) {
                     ASSERT_TRUE(property_all_zero()) << std::hex << b1 << " " << b2;
                     continue;
