@@ -292,10 +292,8 @@ public:
             if (file_ == nullptr) ::close(fd);
         }
         if (file_ == nullptr) return note(errno);
-        // A file is written in 1 MiB pieces: an hour is 58 writes instead of
-        // 14,000, and the kernel keeps what was written in large page-cache
-        // folios, which every later reader reads at a fraction of the cost
-        // of 4 KiB pages.
+        // Written in 1 MiB pieces, few large writes (the README's speed
+        // section has the figures).
         buffer_.resize(size_t{1} << 20);
         std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
         return true;
