@@ -171,5 +171,60 @@ TEST_F(DecodeExtCli, BuiltSlidesShowTheirParametersAndLooseNames) {
     }
 }
 
+// DAB+: the tagged label of dabp-public-88k comes back after the other
+// label each time, and each time its tags follow it; every slide of the
+// categorised stream carries the parameters its manifest decodes.
+TEST_F(DecodeExtCli, DabPlusStreamsShowTheirDlPlusTagsAndSlideParameters) {
+    KORVANE_SHARED_OR_SKIP(dl, "streams/dabp-public-88k.dabp");
+    KORVANE_SHARED_OR_SKIP(dl_json, "streams/dabp-public-88k.json");
+    const Json dl_manifest = Json::parse(read_text(dl_json));
+    const auto lines = run_json({"decode", "--json", dl});
+    const auto labels = events(lines, "label");
+    const auto tags = events(lines, "dlplus");
+    ASSERT_EQ(labels.size(), dl_manifest["labels"].size());
+    size_t tagged = 0;
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const Json &want = dl_manifest["labels"][i];
+        if (!want.contains("dl_plus")) continue;
+        ASSERT_LT(tagged, tags.size());
+        const Json &got = tags[tagged++];
+        EXPECT_EQ(got["label"], want["text"]);
+        EXPECT_GT(got["frame"].get<int>(), labels[i]["frame"].get<int>() - 1) << "after its label";
+        ASSERT_EQ(got["tags"].size(), want["dl_plus"]["tags"].size());
+        for (size_t k = 0; k < got["tags"].size(); ++k) {
+            EXPECT_EQ(got["tags"][k]["name"], want["dl_plus"]["tags"][k]["name"]);
+            EXPECT_EQ(got["tags"][k]["text"], want["dl_plus"]["tags"][k]["text"]);
+        }
+    }
+    EXPECT_EQ(tagged, tags.size());
+    EXPECT_GT(tagged, 0u);
+
+    KORVANE_SHARED_OR_SKIP(cat, "streams/dabp-public-categories.dabp");
+    KORVANE_SHARED_OR_SKIP(cat_json, "streams/dabp-public-categories.json");
+    const Json cat_manifest = Json::parse(read_text(cat_json));
+    const auto slides = events(run_json({"decode", "--json", cat}), "slide");
+    std::vector<Json> first;  // a re-send of a transport id already delivered is not delivered again
+    for (const Json &s : cat_manifest["slides"])
+        if (!s["repeat_of_delivered_transport_id"].get<bool>()) first.push_back(s);
+    ASSERT_EQ(slides.size(), first.size());
+    for (size_t i = 0; i < slides.size(); ++i) {
+        const Json &got = slides[i], &want = first[i];
+        EXPECT_EQ(got["sha256"], want["sha256"]) << i;
+        EXPECT_EQ(got["format"], want["body_format"] == "PNG" ? "png" : "jpeg") << i;
+        for (const Json &p : want["mot_header_parameters"]) {
+            if (p["param_id"] == 37) {
+                EXPECT_EQ(got["category"], p["value"]["category_id"]) << i;
+                EXPECT_EQ(got["slide_id"], p["value"]["slide_id"]) << i;
+            }
+            if (p["param_id"] == 38) {
+                EXPECT_EQ(got["category_title"], p["value"]) << i;
+            }
+            if (p["param_id"] == 39) {
+                EXPECT_EQ(got["click_through_url"], p["value"]) << i;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvane::test
