@@ -6,6 +6,8 @@
 // keep most of them coming.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <memory>
 #include <random>
 #include <set>
@@ -30,8 +32,9 @@ struct Seen {
 
     static void on_label(void *user, const korvane_label *l) {
         auto &s = *static_cast<Seen *>(user);
-        Bytes item{static_cast<uint8_t>(l->charset)};
-        item.insert(item.end(), l->bytes, l->bytes + l->length);
+        Bytes item(1 + l->length);
+        item[0] = static_cast<uint8_t>(l->charset);
+        if (l->length != 0) std::memcpy(&item[1], l->bytes, l->length);
         s.note(s.labels, s.reference ? &s.reference->labels : nullptr, std::move(item));
         ++s.label_count;
     }
