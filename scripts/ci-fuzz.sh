@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer + AddressSanitizer + UBSan)
-# and runs each for KORVANE_FUZZ_SECONDS (default 60) from its seeds and
+# and runs them all at once, each for KORVANE_FUZZ_SECONDS (default 60),
+# from its seeds and
 # regression inputs. Fails on any finding; the input that caused it is left
 # in build/fuzz/artifacts/<target>/ (make it a regression input under
 # tests/regress/<target>/).
@@ -28,21 +29,30 @@ for dabp in "$shared"/streams/*.dabp; do
   { printf '\000'; head -c 16000 "$dabp"; } > "$build/corpus/superframes/ref-$(basename "$dabp" .dabp)"
 done
 
-failed=()
+# All targets at once, each for the same wall time: the run takes that time
+# however many targets there are. Each writes its own log, printed after.
+logs="$build/logs"
+mkdir -p "$logs"
+pids=()
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   artifacts="$build/artifacts/$target"
   mkdir -p "$corpus" "$artifacts"
-  echo "== fuzz_$target for $seconds s"
   # New inputs go to the first folder (the build's); the checked-in ones are
   # read only. -close_fd_mask=3 silences the banner, not the reports.
   inputs=("$corpus" "fuzz/corpus/$target")
   [ -d "tests/regress/$target" ] && inputs+=("tests/regress/$target")
-  if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -close_fd_mask=3 -print_final_stats=1 \
-      -artifact_prefix="$artifacts/" "${inputs[@]}"; then
-    failed+=("$target")
-    ls -l "$artifacts"
-  fi
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -close_fd_mask=3 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/" "${inputs[@]}" > "$logs/$target.log" 2>&1 &
+  pids+=($!)
+done
+failed=()
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
+  if wait "${pids[$i]}"; then status=clean; else status=FAILED; failed+=("$target"); fi
+  echo "== fuzz_$target for $seconds s: $status"
+  tail -n 12 "$logs/$target.log"
+  [ "$status" = clean ] || ls -l "$build/artifacts/$target"
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzzing found faults in: ${failed[*]}" >&2
