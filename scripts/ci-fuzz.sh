@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer + AddressSanitizer + UBSan)
 # and runs them all at once, each for KORVANE_FUZZ_SECONDS (default 60),
-# from its seeds and
-# regression inputs. Fails on any finding; the input that caused it is left
+# from its seeds and regression inputs. Fails on any finding; the input that caused it is left
 # in build/fuzz/artifacts/<target>/ (make it a regression input under
 # tests/regress/<target>/).
 set -euo pipefail
