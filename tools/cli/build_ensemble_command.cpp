@@ -97,13 +97,13 @@ bool read_file(const std::string &path, std::vector<uint8_t> &out) {
 }
 
 // "LABEL:CODEC:FILE"; the file name may hold colons.
-int parse_service(const std::string &spec, EnsembleServicePlan &s) {
-    const size_t a = spec.find(':');
-    const size_t b = a == std::string::npos ? a : spec.find(':', a + 1);
-    if (b == std::string::npos) return fail(kExitUsage, "--service \"" + spec + "\": expected LABEL:mp2|dabplus:FILE");
-    const std::string label = spec.substr(0, a), codec = spec.substr(a + 1, b - a - 1), path = spec.substr(b + 1);
+int parse_service(const std::string &given, EnsembleServicePlan &s) {
+    const size_t a = given.find(':');
+    const size_t b = a == std::string::npos ? a : given.find(':', a + 1);
+    if (b == std::string::npos) return fail(kExitUsage, "--service \"" + given + "\": expected LABEL:mp2|dabplus:FILE");
+    const std::string label = given.substr(0, a), codec = given.substr(a + 1, b - a - 1), path = given.substr(b + 1);
     if (codec != "mp2" && codec != "dabplus")
-        return fail(kExitUsage, "--service \"" + spec + "\": the codec is mp2 or dabplus, not " + codec);
+        return fail(kExitUsage, "--service \"" + given + "\": the codec is mp2 or dabplus, not " + codec);
     std::string problem;
     if (!encode_label(label, s.label, problem)) return fail(kExitUsage, problem);
     auto bytes = std::make_shared<std::vector<uint8_t>>();
@@ -132,9 +132,9 @@ int run(const Options &o) {
     plan.form = o.form == "streamed" ? EtiForm::Streamed : o.form == "framed" ? EtiForm::Framed : EtiForm::Raw;
     EnsemblePhase phase;
     uint64_t longest = 0;
-    for (const std::string &spec : o.services) {
+    for (const std::string &given : o.services) {
         EnsembleServicePlan s;
-        if (int rc = parse_service(spec, s)) return rc;
+        if (int rc = parse_service(given, s)) return rc;
         if (phase.services.size() >= 63) return fail(kExitUsage, "at most 63 services");
         s.sid = sid++;
         s.subchannel_id = static_cast<uint8_t>(phase.services.size() + 1);

@@ -1,4 +1,5 @@
 #include "tools/input/eti_reader.h"
+#include "tools/input/read_window.h"
 
 #include <cerrno>
 #include <cstring>
@@ -37,25 +38,7 @@ EtiReader::EtiReader(ReadFn read, size_t block_size)
 EtiReader::EtiReader(ByteSpan whole) : base_(whole.data()), end_(whole.size()), input_ended_(true) {}
 
 bool EtiReader::fill(size_t need) {
-    if (available() >= need) return true;
-    if (input_ended_ || buffer_ == nullptr) return false;
-    if (pos_ > 0) {
-        std::memmove(buffer_.get(), buffer_.get() + pos_, available());
-        end_ -= pos_;
-        pos_ = 0;
-    }
-    while (available() < need && !input_ended_) {
-        const long n = read_(buffer_.get() + end_, buffer_size_ - end_);
-        if (n < 0) {
-            errno_ = errno != 0 ? errno : EIO;
-            input_ended_ = true;
-        } else if (n == 0) {
-            input_ended_ = true;
-        } else {
-            end_ += static_cast<size_t>(n);
-        }
-    }
-    return available() >= need;
+    return refill_window(buffer_.get(), buffer_size_, pos_, end_, input_ended_, errno_, read_, need);
 }
 
 void EtiReader::skip(size_t n) {
