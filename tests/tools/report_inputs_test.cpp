@@ -1,6 +1,8 @@
 // korvane report of every input korvane decode reads: DAB+ streams and
 // Layer II streams with PNG slides, DL Plus and categorised slides show what
-// decode reports of them.
+// decode reports of them; an ETI ensemble gets one section per service with
+// the labels and slides the manifest expects; and hostile ensemble and
+// service labels stay text.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -111,6 +113,93 @@ INSTANTIATE_TEST_SUITE_P(Streams, ReportOfStream,
                                  if (ch == '-' || ch == '.') ch = '_';
                              return n;
                          });
+
+// The reference ensemble: the header names the ensemble, its EId and every
+// service; each service has its section, with the manifest's labels in order
+// and its slides' first deliveries.
+TEST(ReportOfEnsemble, OneSectionPerServiceAsTheManifestSays) {
+    KORVANE_TOOL_OR_SKIP();
+    const auto eti = shared_file("streams/eti-public.eti");
+    const auto manifest_file = shared_file("streams/eti-public.json");
+    if (!eti || !manifest_file) GTEST_SKIP() << "reference file streams/eti-public.eti or its manifest absent";
+    const Json manifest = Json::parse(read_text(*manifest_file));
+    const std::string page = scratch("ensemble") + "/eti.html";
+    const ToolResult run = run_tool({"report", *eti, "-o", page});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string html = read_text(page);
+
+    EXPECT_NE(html.find("<dt>Ensemble</dt><dd>" + html_escape(manifest["ensemble"]["label"]) +
+                        " <span class=\"charset\">EId " + manifest["ensemble"]["eid"].get<std::string>()),
+              std::string::npos);
+    const auto sections = service_sections(html);
+    ASSERT_EQ(sections.size(), manifest["services"].size());
+    for (const Json &want : manifest["services"]) {
+        const std::string sid = want["sid"];
+        SCOPED_TRACE(sid);
+        ASSERT_EQ(sections.count(sid), 1u);
+        const std::string &section = sections.at(sid);
+        const std::string label = html_escape(want["label"]);
+        EXPECT_NE(
+            html.find("\">" + label + "</a> <span class=\"charset\">" + sid + " " + want["type"].get<std::string>()),
+            std::string::npos);
+        EXPECT_NE(section.find("<h2>" + label + " <small class=\"charset\">" + sid + "</small></h2>"),
+                  std::string::npos);
+        EXPECT_NE(section.find("<p class=\"sub\">" + want["type"].get<std::string>() + " \u00b7"), std::string::npos);
+
+        const Json &labels = want["expected_labels"];
+        EXPECT_EQ(count(section, "<tr class=\"label\">"), labels.size());
+        size_t at = 0;
+        for (const Json &l : labels) {
+            at = section.find("<td class=\"text\">" + html_escape(l["text"]), at);
+            ASSERT_NE(at, std::string::npos) << l["text"];
+        }
+
+        const std::vector<std::string> tids = slide_values(section, "Transport id");
+        const std::vector<std::string> digests = slide_values(section, "SHA-256");
+        ASSERT_EQ(tids.size(), digests.size());
+        EXPECT_EQ(count(section, "<img class=\"thumb\""), tids.size());
+        std::vector<std::pair<std::string, std::string>> first;
+        std::set<std::string> seen;
+        for (size_t i = 0; i < tids.size(); ++i)
+            if (seen.insert(tids[i]).second) first.emplace_back(tids[i], digests[i]);
+        const std::vector<Json> expected = first_deliveries(want["expected_slides"]);
+        ASSERT_EQ(first.size(), expected.size());
+        for (size_t i = 0; i < first.size(); ++i) {
+            EXPECT_EQ(first[i].first, std::to_string(expected[i]["transport_id"].get<int>())) << i;
+            EXPECT_EQ(first[i].second, expected[i]["sha256"]) << i;
+        }
+    }
+}
+
+// Labels of 16 bytes or less that would be markup: the ensemble's and two
+// services'.
+const std::string kHostileEnsemble = "</h1><script>";
+const std::vector<std::string> kHostileServices = {"<img src=x>", "\"'><b>&amp;"};
+
+TEST(ReportOfEnsemble, HostileEnsembleAndServiceLabelsStayText) {
+    KORVANE_TOOL_OR_SKIP();
+    const std::string dir = scratch("hostile-ensemble");
+    const std::string demo = std::string(KORVANE_SOURCE_DIR) + "/examples/demo.mp2";
+    const std::string eti = dir + "/hostile.eti";
+    const ToolResult built =
+        run_tool({"build-ensemble", "--ensemble", kHostileEnsemble, "--service", kHostileServices[0] + ":mp2:" + demo,
+                  "--service", kHostileServices[1] + ":mp2:" + demo, "--frames", "600", "-o", eti});
+    ASSERT_EQ(built.exit_code, 0) << built.err;
+    const std::string page = dir + "/hostile.html";
+    const ToolResult run = run_tool({"report", eti, "-o", page});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string html = read_text(page);
+
+    EXPECT_EQ(service_sections(html).size(), 2u);
+    EXPECT_EQ(count(html, "<script"), 2u);
+    for (const std::string &raw : {kHostileEnsemble, kHostileServices[0], kHostileServices[1], std::string("<b>")})
+        EXPECT_EQ(count(html, raw), 0u) << raw;
+    for (const std::string &label : {kHostileEnsemble, kHostileServices[0], kHostileServices[1]})
+        EXPECT_GE(count(html, html_escape(label)), 2u) << label;  // the header and its section at least
+    EXPECT_NE(html.find("<title>" + html_escape(kHostileEnsemble)), std::string::npos);
+    // The only links are the header's to the sections.
+    EXPECT_EQ(count(html, "href="), count(html, "href=\"#s"));
+}
 
 }  // namespace
 }  // namespace korvane::test::report

@@ -9,6 +9,9 @@
 
 #include "tools/cli/commands.h"
 #include "tools/decode/decode_loop.h"
+#include "tools/decode/ensemble_lines.h"
+#include "tools/decode/ensemble_session.h"
+#include "tools/input/eti_reader.h"
 #include "tools/input/input_choice.h"
 #include "tools/report/html_report.h"
 #include "tools/report/report_collector.h"
@@ -55,6 +58,34 @@ private:
     ReportCollector &collector_;
 };
 
+// An ensemble's services, each under its SId with its label and codec.
+class EnsembleCollector : public EnsembleObserver {
+public:
+    explicit EnsembleCollector(ReportCollector &collector) : collector_(collector) {}
+
+    void on_label(const ServiceTag &tag, const LabelEvent &label) override { collector_.add_label(key(tag), label); }
+    void on_dlplus(const ServiceTag &tag, const DlPlusEvent &tags) override { collector_.add_dlplus(key(tag), tags); }
+    void on_clear(const ServiceTag &tag, const ClearEvent &clear) override { collector_.add_clear(key(tag), clear); }
+    void on_slide(const ServiceTag &tag, const SlideEvent &slide, ByteSpan body) override {
+        collector_.add_slide(key(tag), slide, body);
+    }
+    void on_unit(const ServiceTag &tag, uint64_t time_ms, bool refused) override {
+        collector_.add_frame(key(tag), time_ms, kEtiFrameMs, refused, false);
+    }
+
+private:
+    // The service's key, its label and codec as the FIC names them now.
+    std::string key(const ServiceTag &tag) {
+        const std::string k = sid_hex(tag.sid);
+        ServiceReport &s = collector_.service(k);
+        s.label = tag.label;
+        s.codec = tag.codec;
+        return k;
+    }
+
+    ReportCollector &collector_;
+};
+
 bool write_page(const ReportCollector &collector, const ReportOptions &options, const DecodeSummary &summary,
                 const std::string &more = "") {
     std::string error;
@@ -64,6 +95,46 @@ bool write_page(const ReportCollector &collector, const ReportOptions &options, 
     }
     std::fprintf(stderr, "korvane: %s: %s%s\n", options.output.c_str(), summary_line(summary).c_str(), more.c_str());
     return true;
+}
+
+int report_ensemble(const ReportOptions &options, InputFile &input, InputProbe &probe, ReportCollector &collector) {
+    EnsembleCollector observer(collector);
+    EnsembleSession session(EnsembleDecodeOptions{}, EnsembleSession::Emit(), &observer);
+    EtiReader reader(probe.reader([&input](uint8_t *buf, size_t n) { return input.read(buf, n); }));
+    uint64_t index = 0;
+    EtiStatus status = EtiStatus::End;
+    while ((status = reader.next()) == EtiStatus::Frame) session.on_frame(reader.frame(), index++);
+    if (status == EtiStatus::NotEti && index == 0) {
+        print_error(input.name() + ": not ETI(NI) in the raw, streamed or framed form");
+        return kExitNotMp2;
+    }
+    const Ensemble &e = session.ensemble();
+    if (e.label.present) collector.set_ensemble(e.label.text());
+    collector.set_ensemble_id(sid_hex(e.eid));
+    // Every audio service of the ensemble has its section, one that sent
+    // nothing as well.
+    for (const ServiceTotals &t : session.totals()) {
+        ServiceReport &s = collector.service(sid_hex(t.tag.sid));
+        s.label = t.tag.label;
+        s.codec = t.tag.codec;
+    }
+    collector.sort_services();
+    collector.add_input_skipped(reader.counts().skipped_bytes);
+
+    DecodeSummary summary;
+    summary.frames = reader.counts().frames;
+    summary.skipped_bytes = reader.counts().skipped_bytes;
+    summary.labels = session.labels();
+    summary.slides = session.slides();
+    for (const ServiceTotals &t : session.totals()) summary.refused += t.refused;
+    // What was decoded before a read error is still written.
+    if (!write_page(collector, options, summary, "; " + std::to_string(session.totals().size()) + " services"))
+        return kExitOutput;
+    if (status == EtiStatus::ReadError) {
+        print_error(input.read_error(reader.read_errno()));
+        return kExitInput;
+    }
+    return kExitOk;
 }
 
 int report_audio(const ReportOptions &options, InputFile &input, InputProbe &probe, ReportCollector &collector) {
@@ -112,6 +183,7 @@ int run_report(const ReportOptions &options) {
     }
     ReportCollector collector(options.input == "-" ? std::string("standard input") : options.input);
     InputProbe probe = probe_input_file(options.format, input);
+    if (reads_as_ensemble(options.format, probe)) return report_ensemble(options, input, probe, collector);
     return report_audio(options, input, probe, collector);
 }
 
