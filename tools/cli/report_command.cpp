@@ -1,6 +1,7 @@
 // korvane report: decodes an input as `korvane decode` does (Layer II, DAB+
 // or an ETI ensemble, from a file or a pipe) and writes one HTML page of its
 // labels, slides and reception, per service.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -98,6 +99,7 @@ bool write_page(const ReportCollector &collector, const ReportOptions &options, 
 }
 
 int report_ensemble(const ReportOptions &options, InputFile &input, InputProbe &probe, ReportCollector &collector) {
+    const auto started = std::chrono::steady_clock::now();
     EnsembleCollector observer(collector);
     EnsembleSession session(EnsembleDecodeOptions{}, EnsembleSession::Emit(), &observer);
     EtiReader reader(probe.reader([&input](uint8_t *buf, size_t n) { return input.read(buf, n); }));
@@ -127,6 +129,7 @@ int report_ensemble(const ReportOptions &options, InputFile &input, InputProbe &
     summary.labels = session.labels();
     summary.slides = session.slides();
     for (const ServiceTotals &t : session.totals()) summary.refused += t.refused;
+    summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // What was decoded before a read error is still written.
     if (!write_page(collector, options, summary, "; " + std::to_string(session.totals().size()) + " services"))
         return kExitOutput;
