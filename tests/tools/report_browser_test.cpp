@@ -9,6 +9,7 @@
 #include <string>
 
 #include "report_support.h"
+#include "support/streams.h"
 #include "support/tool_process.h"
 
 namespace korvane::test::report {
@@ -77,6 +78,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReportInBrowser,
                                            BrowserCase{"hostile", true, false},
                                            BrowserCase{"hostile_assets", true, true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The reference ensemble's page: one section per service of the manifest,
+// each with its label rows and thumbnails that all decode, and no error.
+TEST(ReportInBrowserEnsemble, ShowsEveryServiceWithoutError) {
+    KORVANE_TOOL_OR_SKIP();
+    const auto browser = chromium();
+    if (!browser) GTEST_SKIP() << "no chromium on PATH (nor KORVANE_CHROMIUM): scripts/ci-browser.sh installs it";
+    const auto eti = shared_file("streams/eti-public.eti");
+    const auto manifest_file = shared_file("streams/eti-public.json");
+    if (!eti || !manifest_file) GTEST_SKIP() << "reference file streams/eti-public.eti or its manifest absent";
+    const nlohmann::json manifest = nlohmann::json::parse(read_text(*manifest_file));
+    const std::string page = scratch("browser-ensemble") + "/eti.html";
+    const ToolResult run = run_tool({"report", *eti, "-o", page});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+
+    // The first slide of the page opens in the viewer, as a click does.
+    const BrowserRun opened = open_in_browser(*browser, page, "slide-0");
+    ASSERT_TRUE(opened.ran) << opened.failure;
+    const auto &v = opened.verdict;
+    EXPECT_TRUE(v["errors"].empty()) << v.dump();
+    EXPECT_EQ(v["scripts"], 2) << v.dump();
+    EXPECT_EQ(v["decoded"], v["slides"]) << v.dump();
+    EXPECT_EQ(v["viewer"]["open"], true) << v.dump();
+    EXPECT_GT(v["viewer"]["width"], 0) << v.dump();
+    const auto &sections = v["sections"];
+    ASSERT_EQ(sections.size(), manifest["services"].size()) << v.dump();
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const auto &got = sections[i];
+        const auto &want = manifest["services"][i];  // in SId order, as the page
+        SCOPED_TRACE(want["sid"].get<std::string>());
+        EXPECT_EQ(got["service"], want["sid"]);
+        EXPECT_NE(got["title"].get<std::string>().find(want["label"].get<std::string>()), std::string::npos);
+        EXPECT_EQ(got["labels"], want["expected_labels"].size());
+        EXPECT_GE(got["slides"], first_deliveries(want["expected_slides"]).size());
+        EXPECT_EQ(got["decoded"], got["slides"]);
+        EXPECT_EQ(got["minutes"], 2);  // 90.5 s
+    }
+    EXPECT_EQ(opened.log.find(":CONSOLE"), std::string::npos) << opened.log;
+}
 
 }  // namespace
 }  // namespace korvane::test::report

@@ -212,7 +212,7 @@ TEST_P(ReportErrors, ExitWithDecodesCodesAndKeepTheOldPage) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReportErrors,
                          ::testing::Values(ErrorCase{"missing input", 1, "cannot open"},
                                            ErrorCase{"folder input", 1, "Is a directory"},
-                                           ErrorCase{"not layer ii", 3, "not an MPEG Audio Layer II stream"},
+                                           ErrorCase{"not layer ii", 3, "not an MPEG Audio Layer II or DAB+ stream"},
                                            ErrorCase{"page in a missing folder", 4, "cannot write"},
                                            ErrorCase{"page is a folder", 4, "cannot write"},
                                            ErrorCase{"assets is a file", 4, "assets folder"},

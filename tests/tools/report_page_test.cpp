@@ -254,5 +254,65 @@ TEST(HtmlReport, PutsEachSlideWithTheLabelOnAir) {
     }
 }
 
+// DL Plus goes with the label it tags, a clear display gets its row where it
+// came (after the label it cleared, before the next even at the same time)
+// and takes the slides until that next label, and a DAB+ service's strip
+// counts CRC failures and Reed-Solomon corrections.
+TEST(HtmlReport, ShowsDlPlusClearDisplayAndDabPlusCounts) {
+    tool::ReportCollector collector("s.dabp");
+    const auto label = [&](uint64_t t, const std::string &text) {
+        tool::LabelEvent l;
+        l.time_ms = t;
+        l.bytes.assign(text.begin(), text.end());
+        collector.add_label("", l);
+        return l;
+    };
+    const auto dlplus = [&](const tool::LabelEvent &of, const char *artist) {
+        tool::DlPlusEvent e;
+        e.label = of;
+        tool::DlPlusTagEvent tag;
+        tag.name = "ITEM.ARTIST";
+        tag.text = artist;
+        e.tags.push_back(tag);
+        collector.add_dlplus("", e);
+    };
+    const tool::LabelEvent first = label(1000, "Song by <Band>");
+    dlplus(first, "<Band>");
+    collector.add_clear("", tool::ClearEvent{0, 2000});
+    const std::vector<uint8_t> jpeg = example_jpeg();
+    tool::SlideEvent slide;
+    slide.time_ms = 2500;
+    slide.sha256 = "cc";
+    slide.format = "png";
+    collector.add_slide("", slide, ByteSpan(jpeg));
+    collector.add_clear("", tool::ClearEvent{0, 3000});
+    label(3000, "Next");
+    dlplus(first, "stale");  // tags of a label no longer the last: dropped
+    collector.add_frame("", 0, 120, false, false);
+    collector.add_faults("", 60, 2, 17);
+    tool::ServiceReport &s = collector.service("");
+    s.codec = "DAB+";
+    s.counts_crc = s.counts_rs = true;
+
+    const tool::Report &r = collector.report();
+    ASSERT_EQ(r.services[0].labels.size(), 2u);
+    EXPECT_EQ(r.services[0].labels[0].artist, std::optional<std::string>("<Band>"));
+    EXPECT_FALSE(r.services[0].labels[1].artist.has_value());
+    std::vector<tool::ImageRef> refs;
+    std::string error;
+    ASSERT_TRUE(tool::prepare_images(r, "page.html", "", refs, error)) << error;
+    const std::string page = tool::render_html_report(r, refs);
+    EXPECT_NE(page.find("Artist <b>&lt;Band&gt;</b>"), std::string::npos);
+    EXPECT_EQ(count(page, "<tr class=\"label\">"), 2u);
+    EXPECT_EQ(count(page, "<tr class=\"clear\">"), 2u);
+    const size_t song = page.find("Song by"), clear = page.find("<tr class=\"clear\">"), figure = page.find("<figure"),
+                 second_clear = page.find("<tr class=\"clear\">", clear + 1), next = page.find("Next");
+    EXPECT_TRUE(song < clear && clear < figure && figure < second_clear && second_clear < next);
+    EXPECT_NE(page.find("<dt>Format</dt><dd>PNG</dd>"), std::string::npos);
+    EXPECT_NE(page.find("minute 1: 1 AUs, 0 refused, 2 CRC failures, 17 bytes corrected, 0 bytes skipped"),
+              std::string::npos);
+    EXPECT_NE(page.find("<p class=\"sub\">DAB+ \u00b7"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace korvane::test::report

@@ -169,4 +169,34 @@ BrowserRun open_in_browser(const std::string &browser, const std::string &page, 
     return run;
 }
 
+std::map<std::string, std::string> service_sections(const std::string &html) {
+    std::map<std::string, std::string> sections;
+    const std::string open = "<section class=\"service\"";
+    for (size_t at = html.find(open); at != std::string::npos; at = html.find(open, at + 1)) {
+        const size_t end = html.find("</section>", at);
+        const size_t key = html.find("data-service=\"", at);
+        if (end == std::string::npos || key == std::string::npos || key > end) break;
+        const size_t key_end = html.find('"', key + 14);
+        sections[html.substr(key + 14, key_end - key - 14)] = html.substr(at, end - at);
+    }
+    return sections;
+}
+
+std::vector<std::string> slide_values(const std::string &html, const std::string &dt) {
+    std::vector<std::string> values;
+    const std::string row = "<dt>" + dt + "</dt><dd>";
+    for (size_t at = html.find(row); at != std::string::npos; at = html.find(row, at + 1)) {
+        const size_t from = at + row.size();
+        values.push_back(html.substr(from, html.find("</dd>", from) - from));
+    }
+    return values;
+}
+
+std::vector<nlohmann::json> first_deliveries(const nlohmann::json &expected_slides) {
+    std::vector<nlohmann::json> first;
+    for (const nlohmann::json &s : expected_slides)
+        if (!s["repeat_of_delivered_transport_id"].get<bool>()) first.push_back(s);
+    return first;
+}
+
 }  // namespace korvane::test::report

@@ -3,6 +3,7 @@
 // headless Chromium with its verdict read back.
 #pragma once
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -27,6 +28,17 @@ size_t count(const std::string &text, const std::string &needle);
 
 std::string read_text(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);
+
+// The page's service sections by their data-service key (an SId), each
+// from its <section to its </section>.
+std::map<std::string, std::string> service_sections(const std::string &html);
+// The values of the slide parameter rows named dt ("Transport id",
+// "SHA-256") in html, in page order.
+std::vector<std::string> slide_values(const std::string &html, const std::string &dt);
+
+// The first delivery of each transport id in a manifest's expected_slides
+// (a re-sent object is not delivered again while it holds its slot).
+std::vector<nlohmann::json> first_deliveries(const nlohmann::json &expected_slides);
 
 // Chromium's path (KORVANE_CHROMIUM, else chromium on PATH), or nothing.
 std::optional<std::string> chromium();

@@ -17,6 +17,7 @@
 #include "tools/cli/commands.h"
 #include "tools/cli/decode_ensemble.h"
 #include "tools/cli/progress.h"
+#include "tools/decode/decode_loop.h"
 #include "tools/decode/event_records.h"
 #include "tools/decode/events.h"
 #include "tools/decode/jpeg_size.h"
@@ -26,8 +27,7 @@
 #include "tools/decode/slide_folder.h"
 #include "tools/decode/stream_time.h"
 #include "tools/input/audio_units.h"
-#include "tools/input/input_file.h"
-#include "tools/input/input_probe.h"
+#include "tools/input/input_choice.h"
 #include "tools/text/charset.h"
 #include "tools/text/slide_names.h"
 
@@ -165,7 +165,7 @@ private:
     void on_label(const korvane_label &record) {
         if (stopped()) return;
         ++labels_;
-        label_shown_ = true;
+        display_.on_label();
         const LabelEvent label = label_event(record, frame_, time_ms_);
         emit("label", options_.json ? label_json(label) : label_line(label));
     }
@@ -176,11 +176,8 @@ private:
         emit("dlplus", options_.json ? dlplus_json(e) : dlplus_line(e));
     }
 
-    // A clear display is shown when it clears a label: encoders send one
-    // before their first label too, when nothing is on display.
     void on_clear() {
-        if (stopped() || !label_shown_) return;
-        label_shown_ = false;
+        if (stopped() || !display_.clears()) return;
         const ClearEvent e{frame_, time_ms_};
         emit("label_clear", options_.json ? clear_json(e) : clear_line(e));
     }
@@ -188,8 +185,7 @@ private:
     void on_slide(const korvane_slide &record) {
         if (stopped()) return;
         const ByteSpan body(record.body, record.body_length);
-        SlideEvent slide = slide_event(record, frame_, time_ms_);
-        slide.size = body.size();
+        SlideEvent slide = slide_event(record, frame_, time_ms_, slide_facts_);
         ++slides_;
         if (folder_.is_open()) {
             std::string file = options_.names && slide.content_name ? safe_slide_name(*slide.content_name) : "";
@@ -204,12 +200,6 @@ private:
                 ++not_saved_;
                 messages_.error(error);
             }
-        }
-        const SlideFacts &facts = slide_facts_.facts(body);
-        slide.sha256 = facts.sha256;
-        if (facts.pixels) {
-            slide.width = facts.pixels->width;
-            slide.height = facts.pixels->height;
         }
         emit("slide", options_.json ? slide_json(slide) : slide_line(slide));
     }
@@ -228,33 +218,7 @@ private:
     uint64_t labels_ = 0;
     uint64_t slides_ = 0;
     uint64_t not_saved_ = 0;
-    bool label_shown_ = false;  // a label is on display: no clear display since
-};
-
-// The library's decoder for one service, reporting to a session through its
-// events; made afresh for a new service, as a receiver starts afresh after a
-// retune, so that nothing of the service before carries over.
-class LibraryRun {
-public:
-    LibraryRun(DecodeSession &session, bool loose) : session_(session), loose_(loose) {}
-    LibraryRun(const LibraryRun &) = delete;
-    LibraryRun &operator=(const LibraryRun &) = delete;
-    ~LibraryRun() { korvane_decoder_free(decoder_); }
-
-    // False when memory ran out.
-    bool start() {
-        korvane_decoder_free(decoder_);
-        decoder_ = korvane_decoder_new(&events_, &session_);
-        if (decoder_ != nullptr && loose_) korvane_decoder_set_options(decoder_, KORVANE_LOOSE_CONTINUATION);
-        return decoder_ != nullptr;
-    }
-    korvane_decoder *decoder() const { return decoder_; }
-
-private:
-    DecodeSession &session_;
-    bool loose_;
-    const korvane_events events_ = DecodeSession::events();
-    korvane_decoder *decoder_ = nullptr;
+    LabelDisplay display_;
 };
 
 // What the frame loop leaves for the summary and the exit code.
@@ -277,32 +241,18 @@ bool open_input(const DecodeOptions &options, InputFile &input, std::string &err
     return true;
 }
 
-// Every input is read in blocks into the reader's buffer: nothing is mapped,
-// so a file that shrinks under the reader ends the run with a read error,
-// not a signal. Layer II frames or DAB+ access units, as --format says or
-// as the stream begins.
-std::unique_ptr<AudioUnitReader> choose_reader(const DecodeOptions &options, InputFile &input, InputProbe &probe) {
-    const InputFormat format = options.format == "mp2"       ? InputFormat::Mp2
-                               : options.format == "dabplus" ? InputFormat::DabPlus
-                                                             : InputFormat::Auto;
-    return std::make_unique<AudioUnitReader>(
-        format, probe.reader([&input](uint8_t *buf, size_t n) { return input.read(buf, n); }));
-}
-
 // Hands every frame or access unit to the library. A change of the
 // sampling rate is a new service (two recordings joined, a retune): the
 // decoder starts afresh there, so that an object of the new service is never
 // taken for one of the old.
 LoopResult run_loop(const DecodeOptions &options, AudioUnitReader &reader, DecodeSession &session, Progress &progress) {
     LoopResult result;
-    LibraryRun library(session, options.loose);
-    int khz = -1;
+    const korvane_events events = DecodeSession::events();
+    UnitDecoder decoder(events, &session, options.loose);
     AudioUnit unit;
     while ((result.status = reader.next(unit)) == UnitStatus::Unit) {
-        const int unit_khz = unit.dabplus ? 0 : reader.mp2()->header().khz;
-        if (unit_khz != khz) {
-            khz = unit_khz;
-            if (!library.start()) {
+        if (decoder.new_service(unit, reader)) {
+            if (!decoder.start()) {
                 result.out_of_memory = true;
                 break;
             }
@@ -310,16 +260,7 @@ LoopResult run_loop(const DecodeOptions &options, AudioUnitReader &reader, Decod
         }
         // An event is stamped with the end of the unit that completed it.
         session.at_frame(unit.index, unit.time_ms + unit.duration_ms);
-        if (unit.dabplus) {
-            // An AU whose PAD element runs past it is refused; one without
-            // PAD is not.
-            if (korvane_decoder_feed_aac_access_unit(library.decoder(), unit.bytes.data(), unit.bytes.size()) < 0)
-                ++result.refused;
-        } else {
-            korvane_decoder_feed_frame(library.decoder(), unit.bytes.data(), unit.bytes.size());
-            const audio_property_t &property = *korvane_decoder_property(library.decoder());
-            if (property.frame_length == 0 || property.fpad_type != 0) ++result.refused;
-        }
+        if (decoder.feed(unit)) ++result.refused;
         if (session.stopped()) break;
         if ((reader.units() & 63) == 0)
             progress.update(reader.bytes_consumed(), reader.units(), session.labels(), session.slides());
@@ -422,12 +363,9 @@ int run_decode(const DecodeOptions &options) {
     const bool opened = open_input(options, input, error);
     // The first bytes tell an ETI recording, which goes to the ensemble
     // decode; the bytes read to tell are handed to the reader first.
-    const bool audio_only = options.format == "mp2" || options.format == "dabplus";
-    InputProbe probe = opened && !audio_only
-                           ? probe_input([&input](uint8_t *buf, size_t n) { return input.read(buf, n); })
-                           : InputProbe{};
-    if (opened && !audio_only &&
-        (options.format == "eti" || probe.eti || !options.services.empty() || options.list_services)) {
+    InputProbe probe = opened ? probe_input_file(options.format, input) : InputProbe{};
+    if (opened && !audio_only_format(options.format) &&
+        (reads_as_ensemble(options.format, probe) || !options.services.empty() || options.list_services)) {
         const EnsembleCliOptions ensemble{
             input.name(),
             options.list_services,
@@ -447,7 +385,7 @@ int run_decode(const DecodeOptions &options) {
 
     const auto started = std::chrono::steady_clock::now();
     DecodeSession session(options, folder, out, messages);
-    const std::unique_ptr<AudioUnitReader> reader = choose_reader(options, input, probe);
+    const std::unique_ptr<AudioUnitReader> reader = audio_unit_reader(options.format, input, probe);
     const LoopResult loop = run_loop(options, *reader, session, progress);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return finish(options, input, *reader, loop, session, seconds, out, messages);

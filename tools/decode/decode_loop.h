@@ -1,77 +1,85 @@
-// One decode of a Layer II stream, from opening the input to the end of its
-// frames, with what the library delivers handed to a sink. `korvane report`
-// runs it; `korvane decode` keeps its own loop.
+// One decode of a Layer II or DAB+ stream through the library's
+// korvane_decoder, from the first audio unit to the last, with what the
+// decoder delivers (labels, DL Plus tags, clear display, slides with their
+// parameters) handed to a sink. `korvane report` runs it; `korvane decode`
+// shares its UnitDecoder.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "korvane.h"
 #include "tools/common/byte_span.h"
 #include "tools/decode/events.h"
-#include "tools/input/mp2_framer.h"
+#include "tools/input/audio_units.h"
 
 namespace korvane::tool {
 
-// An input named on the command line: a file, or "-" for standard input.
-// The descriptor is closed when the object goes (standard input is not).
-class DecodeInput {
+// The library's decoder of one service, reporting to events and user; made
+// afresh (start()) for a new service, as a receiver starts afresh after a
+// retune, so that nothing of the service before carries over.
+class UnitDecoder {
 public:
-    DecodeInput() = default;
-    DecodeInput(const DecodeInput &) = delete;
-    DecodeInput &operator=(const DecodeInput &) = delete;
-    ~DecodeInput();
+    UnitDecoder(const korvane_events &events, void *user, bool loose) : events_(events), user_(user), loose_(loose) {}
+    UnitDecoder(const UnitDecoder &) = delete;
+    UnitDecoder &operator=(const UnitDecoder &) = delete;
+    ~UnitDecoder() { korvane_decoder_free(decoder_); }
 
-    // False with a one-line reason when the input cannot be opened or is a
-    // folder.
-    bool open(const std::string &path, std::string &error);
-
-    int fd() const { return fd_; }
-    bool regular() const { return regular_; }
-    uint64_t size() const { return size_; }
-    bool from_stdin() const { return from_stdin_; }
-    // "standard input" or the path in quotes, for messages.
-    const std::string &name() const { return name_; }
+    // False when memory ran out.
+    bool start();
+    // Hands one frame or AU to the decoder; true when the library did not
+    // read its PAD (a Layer II frame it refused, an AU whose PAD element
+    // runs past it; an AU without PAD is not refused).
+    bool feed(const AudioUnit &unit);
+    // Whether a unit (by its sampling rate) begins a new service; the first does.
+    bool new_service(const AudioUnit &unit, const AudioUnitReader &reader);
 
 private:
-    int fd_ = -1;
-    bool from_stdin_ = false;
-    bool regular_ = false;
-    uint64_t size_ = 0;
-    std::string name_;
+    const korvane_events events_;
+    void *user_;
+    bool loose_;
+    korvane_decoder *decoder_ = nullptr;
+    int khz_ = -1;
 };
 
-// One frame handed to the library.
+// One frame or AU handed to the library.
 struct FrameEvent {
     uint64_t index = 0;
     uint64_t time_ms = 0;         // stream time at its start
-    uint64_t duration_ms = 0;     // 24 or 48
+    uint64_t duration_ms = 0;     // 24 or 48; DAB+ 120 ms over the superframe's AUs
     bool refused = false;         // the library did not read its PAD
-    uint64_t skipped_before = 0;  // input bytes skipped since the frame before
+    uint64_t skipped_before = 0;  // input bytes skipped since the unit before
+    // DAB+: AUs that failed their CRC and bytes the Reed-Solomon code
+    // corrected since the unit before.
+    uint64_t crc_failures_before = 0;
+    uint64_t rs_corrected_before = 0;
 };
 
 class DecodeSink {
 public:
     virtual ~DecodeSink() = default;
-    // A label or slide, delivered while the frame at.index is decoded.
+    // Events delivered while the unit at .frame is decoded, stamped with
+    // the end of that unit.
     virtual void on_label(const LabelEvent &label) = 0;
+    virtual void on_dlplus(const DlPlusEvent &tags) = 0;
+    // Only when it clears a label on display.
+    virtual void on_clear(const ClearEvent &clear) = 0;
     // The slide's body is valid only during the call; slide.file is unset.
     virtual void on_slide(const SlideEvent &slide, ByteSpan body) = 0;
-    // After the frame's events.
+    // After the unit's events.
     virtual void on_frame(const FrameEvent &frame) = 0;
-    // True ends the decode after the current frame.
+    // True ends the decode after the current unit.
     virtual bool stopped() const { return false; }
 };
 
 struct DecodeLoopResult {
-    FramerStatus status = FramerStatus::End;
-    int read_errno = 0;
+    UnitStatus status = UnitStatus::End;
+    bool out_of_memory = false;
     DecodeSummary summary;   // seconds: wall time of the loop
-    uint64_t length_ms = 0;  // stream time at the end of the last frame
+    uint64_t length_ms = 0;  // stream time at the end of the last unit
 };
 
-// Frames the input (read in blocks),
-// decodes each frame's PAD with the library and reports to sink. One decode
-// at a time per process: the library's callbacks carry no context.
-DecodeLoopResult decode_input(const DecodeInput &input, DecodeSink &sink);
+// Reads every unit of reader, decodes its PAD and reports to sink.
+DecodeLoopResult decode_units(AudioUnitReader &reader, DecodeSink &sink, bool loose = false);
 
 }  // namespace korvane::tool

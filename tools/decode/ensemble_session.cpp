@@ -1,7 +1,6 @@
 #include "tools/decode/ensemble_session.h"
 
-#include "tools/decode/events.h"
-#include "tools/decode/sha256.h"
+#include "tools/decode/event_records.h"
 #include "tools/text/slide_names.h"
 
 namespace korvane::tool {
@@ -34,14 +33,17 @@ struct EnsembleSession::Run final : ServiceDecoderSink {
     DabPlusSubchannel dabplus;
     SlideFolder folder;
     bool folder_tried = false;
+    LabelDisplay display;
 
     explicit Run(EnsembleSession &s) : session(s) {}
     void on_label(const DecodedLabel &label) override { session.label_event(*this, label); }
     void on_slide(const DecodedSlide &slide) override { session.slide_event(*this, slide); }
+    void on_dlplus(const DlPlusEvent &tags) override { session.dlplus_event(*this, tags); }
+    void on_clear() override { session.clear_event(*this); }
 };
 
-EnsembleSession::EnsembleSession(const EnsembleDecodeOptions &options, Emit emit)
-    : options_(options), emit_(std::move(emit)) {}
+EnsembleSession::EnsembleSession(const EnsembleDecodeOptions &options, Emit emit, EnsembleObserver *observer)
+    : options_(options), emit_(std::move(emit)), observer_(observer) {}
 
 EnsembleSession::~EnsembleSession() = default;
 
@@ -147,8 +149,10 @@ void EnsembleSession::feed(Run &run, const EtiFrame &frame, uint64_t index) {
         // DAB+: the AUs of a superframe when its fifth slice has come.
         run.dabplus.push(st->data, [&](ByteSpan au) {
             if (!error_.empty()) return;
-            if (!run.decoder->feed_access_unit(au)) ++run.totals.refused;
+            const bool refused = !run.decoder->feed_access_unit(au);
+            if (refused) ++run.totals.refused;
             ++run.totals.frames;
+            unit_fed(run, refused);
         });
         return;
     }
@@ -156,7 +160,9 @@ void EnsembleSession::feed(Run &run, const EtiFrame &frame, uint64_t index) {
     for (ByteSpan f = run.framer.next(); !f.empty(); f = run.framer.next()) {
         run.decoder->feed_frame(f);
         ++run.totals.frames;
-        if (run.decoder->refused_last()) ++run.totals.refused;
+        const bool refused = run.decoder->refused_last();
+        if (refused) ++run.totals.refused;
+        unit_fed(run, refused);
         if (!error_.empty()) return;
     }
 }
@@ -189,13 +195,16 @@ void EnsembleSession::label_event(Run &run, const DecodedLabel &label) {
     ev.bytes.assign(label.bytes.data(), label.bytes.data() + label.bytes.size());
     ++run.totals.labels;
     ++labels_;
-    emit_(options_.json ? with_service(label_json(ev), run.totals.tag)
-                        : with_service_label(label_line(ev), run.totals.tag.label, label_width()));
+    run.display.on_label();
+    if (observer_ != nullptr) observer_->on_label(run.totals.tag, ev);
+    if (emit_)
+        emit_(options_.json ? with_service(label_json(ev), run.totals.tag)
+                            : with_service_label(label_line(ev), run.totals.tag.label, label_width()));
 }
 
 void EnsembleSession::slide_event(Run &run, const DecodedSlide &slide) {
     if (!error_.empty()) return;
-    SlideEvent ev;
+    SlideEvent ev = slide.parameters;
     ev.frame = frame_;
     ev.time_ms = frame_ * kEtiFrameMs;
     ev.size = slide.body.size();
@@ -213,15 +222,35 @@ void EnsembleSession::slide_event(Run &run, const DecodedSlide &slide) {
         if (!run.folder.write(file, slide.body, path, error_)) return;
         ev.file = path;
     }
-    ev.sha256 = sha256_hex(slide.body);
-    if (const auto pixels = jpeg_.size(slide.body)) {
-        ev.width = pixels->width;
-        ev.height = pixels->height;
+    const SlideFacts &facts = slide_facts_.facts(slide.body);
+    ev.sha256 = facts.sha256;
+    if (facts.pixels) {
+        ev.width = facts.pixels->width;
+        ev.height = facts.pixels->height;
     }
     ++run.totals.slides;
     ++slides_;
-    emit_(options_.json ? with_service(slide_json(ev), run.totals.tag)
-                        : with_service_label(slide_line(ev), run.totals.tag.label, label_width()));
+    if (observer_ != nullptr) observer_->on_slide(run.totals.tag, ev, slide.body);
+    if (emit_)
+        emit_(options_.json ? with_service(slide_json(ev), run.totals.tag)
+                            : with_service_label(slide_line(ev), run.totals.tag.label, label_width()));
+}
+
+void EnsembleSession::dlplus_event(Run &run, const DlPlusEvent &tags) {
+    if (observer_ == nullptr) return;
+    DlPlusEvent ev = tags;
+    ev.frame = ev.label.frame = frame_;
+    ev.time_ms = ev.label.time_ms = frame_ * kEtiFrameMs;
+    observer_->on_dlplus(run.totals.tag, ev);
+}
+
+void EnsembleSession::clear_event(Run &run) {
+    if (!run.display.clears() || observer_ == nullptr) return;
+    observer_->on_clear(run.totals.tag, ClearEvent{frame_, frame_ * kEtiFrameMs});
+}
+
+void EnsembleSession::unit_fed(Run &run, bool refused) {
+    if (observer_ != nullptr) observer_->on_unit(run.totals.tag, frame_ * kEtiFrameMs, refused);
 }
 
 std::vector<ServiceTotals> EnsembleSession::totals() const {

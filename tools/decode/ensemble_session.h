@@ -16,9 +16,10 @@
 #include <vector>
 
 #include "tools/decode/ensemble_lines.h"
+#include "tools/decode/events.h"
 #include "tools/decode/frame_history.h"
-#include "tools/decode/jpeg_size.h"
 #include "tools/decode/service_decoder.h"
+#include "tools/decode/slide_facts.h"
 #include "tools/decode/slide_folder.h"
 #include "tools/ensemble/fic_parser.h"
 #include "tools/input/dabplus_subchannel.h"
@@ -50,11 +51,28 @@ struct ServiceTotals {
     std::string note;  // why it was not decoded, when it was not
 };
 
+// What a decode delivers per service, as events (for a report) besides the
+// lines. Times are stream times at the end of the ETI frame.
+class EnsembleObserver {
+public:
+    virtual ~EnsembleObserver() = default;
+    virtual void on_label(const ServiceTag &service, const LabelEvent &label) = 0;
+    virtual void on_dlplus(const ServiceTag &service, const DlPlusEvent &tags) = 0;
+    // Only when it clears a label on display.
+    virtual void on_clear(const ServiceTag &service, const ClearEvent &clear) = 0;
+    // The body is valid only during the call.
+    virtual void on_slide(const ServiceTag &service, const SlideEvent &slide, ByteSpan body) = 0;
+    // A Layer II frame or DAB+ AU handed to the service's decoder in the ETI
+    // frame that starts at time_ms.
+    virtual void on_unit(const ServiceTag &service, uint64_t time_ms, bool refused) = 0;
+};
+
 class EnsembleSession {
 public:
     using Emit = std::function<void(const std::string &line)>;
 
-    EnsembleSession(const EnsembleDecodeOptions &options, Emit emit);
+    // emit may be empty (no lines); observer may be null.
+    EnsembleSession(const EnsembleDecodeOptions &options, Emit emit, EnsembleObserver *observer = nullptr);
     ~EnsembleSession();
     EnsembleSession(const EnsembleSession &) = delete;
     EnsembleSession &operator=(const EnsembleSession &) = delete;
@@ -83,9 +101,13 @@ private:
     size_t label_width() const;
     void label_event(Run &run, const DecodedLabel &label);
     void slide_event(Run &run, const DecodedSlide &slide);
+    void dlplus_event(Run &run, const DlPlusEvent &tags);
+    void clear_event(Run &run);
+    void unit_fed(Run &run, bool refused);
 
     EnsembleDecodeOptions options_;
     Emit emit_;
+    EnsembleObserver *observer_;
     FicParser fic_;
     std::map<uint16_t, std::unique_ptr<Run>> runs_;
     std::vector<ServiceTotals> gone_;
@@ -93,7 +115,7 @@ private:
     uint64_t generation_ = 0;               // of the FIC when last compared
     bool pending_ = true;                   // a service the FIC names waits for its label: frames are kept
     std::map<uint16_t, uint64_t> waiting_;  // those services, by SId: the frame FIG 0/2 first named them
-    JpegProbe jpeg_;
+    SlideFactsCache slide_facts_;
     uint64_t frame_ = 0;
     uint64_t labels_ = 0;
     uint64_t slides_ = 0;

@@ -91,6 +91,19 @@ SlideEvent slide_event(const korvane_slide &slide, uint64_t frame, uint64_t time
     return e;
 }
 
+SlideEvent slide_event(const korvane_slide &slide, uint64_t frame, uint64_t time_ms, SlideFactsCache &facts) {
+    SlideEvent e = slide_event(slide, frame, time_ms);
+    const ByteSpan body(slide.body, slide.body_length);
+    e.size = body.size();
+    const SlideFacts &f = facts.facts(body);
+    e.sha256 = f.sha256;
+    if (f.pixels) {
+        e.width = f.pixels->width;
+        e.height = f.pixels->height;
+    }
+    return e;
+}
+
 std::string with_format_extension(const std::string &name, uint32_t format) {
     if (format != KORVANE_FORMAT_PNG || ends_with(name, ".png")) return name;
     std::string base = name;

@@ -7,6 +7,7 @@
 
 #include "korvane.h"
 #include "tools/decode/events.h"
+#include "tools/decode/slide_facts.h"
 
 namespace korvane::tool {
 
@@ -14,6 +15,24 @@ LabelEvent label_event(const korvane_label &label, uint64_t frame, uint64_t time
 DlPlusEvent dlplus_event(const korvane_label &label, const korvane_dlplus &tags, uint64_t frame, uint64_t time_ms);
 // All but size, sha256, pixel size and file, which need the body and the folder.
 SlideEvent slide_event(const korvane_slide &slide, uint64_t frame, uint64_t time_ms);
+// All but file: the size, SHA-256 and pixel size from the body, through facts.
+SlideEvent slide_event(const korvane_slide &slide, uint64_t frame, uint64_t time_ms, SlideFactsCache &facts);
+
+// Whether a clear display is reported: when it clears a label. Encoders send
+// one before their first label too, when nothing is on display.
+class LabelDisplay {
+public:
+    void on_label() { shown_ = true; }
+    // True when a label was on display; it no longer is.
+    bool clears() {
+        const bool was = shown_;
+        shown_ = false;
+        return was;
+    }
+
+private:
+    bool shown_ = false;
+};
 
 // A slide file name (from slide_names.h) with the extension of the body's
 // format: a PNG gets ".png" in place of ".jpg" or ".jpeg".

@@ -3,6 +3,7 @@
 #include "tools/decode/service_decoder.h"
 
 #include "korvane.h"
+#include "tools/decode/event_records.h"
 #include "tools/text/charset.h"
 
 namespace korvane::tool {
@@ -19,6 +20,10 @@ public:
         events.size = sizeof events;
         events.label = &LibraryDecoder::on_label;
         events.slide = &LibraryDecoder::on_slide;
+        events.dlplus = [](void *user, const korvane_label *label, const korvane_dlplus *tags) {
+            static_cast<LibraryDecoder *>(user)->sink_.on_dlplus(dlplus_event(*label, *tags, 0, 0));
+        };
+        events.label_clear = [](void *user) { static_cast<LibraryDecoder *>(user)->sink_.on_clear(); };
         decoder_ = korvane_decoder_new(&events, this);
         return decoder_ != nullptr && korvane_decoder_set_slideshow_app_type(decoder_, app_type) == 0;
     }
@@ -41,6 +46,7 @@ private:
         DecodedSlide s;
         s.transport_id = static_cast<long>(slide->transport_id);
         s.body = ByteSpan(slide->body, slide->body_length);
+        s.parameters = slide_event(*slide, 0, 0);
         if (slide->content_name_length > 0) {
             // The ContentName field as the single-stream decode reads it:
             // the character set byte, then the name.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/common/byte_span.h"
+#include "tools/decode/events.h"
 
 namespace korvane::tool {
 
@@ -20,6 +21,9 @@ struct DecodedSlide {
     long transport_id = -1;
     std::optional<std::string> content_name;  // UTF-8, when present and convertible
     ByteSpan body;
+    // The MOT slideshow parameters of the record (format, times, category,
+    // click-through link); its frame, time, size and digest are unset.
+    SlideEvent parameters;
 };
 
 class ServiceDecoderSink {
@@ -27,6 +31,10 @@ public:
     virtual ~ServiceDecoderSink() = default;
     virtual void on_label(const DecodedLabel &label) = 0;
     virtual void on_slide(const DecodedSlide &slide) = 0;
+    // DL Plus tags of the label delivered last (frame and time unset), and
+    // a clear display: for the sinks that show them.
+    virtual void on_dlplus(const DlPlusEvent &) {}
+    virtual void on_clear() {}
 };
 
 class ServiceDecoder {

@@ -195,7 +195,12 @@ private:
             out_ += "</small>";
         }
         out_ += "</h1>\n<dl class=\"facts\">";
-        if (report_.ensemble) fact("Ensemble", html_escape(*report_.ensemble));
+        if (report_.ensemble || report_.ensemble_id) {
+            std::string ensemble = report_.ensemble ? html_escape(*report_.ensemble) : std::string("(unnamed)");
+            if (report_.ensemble_id)
+                ensemble += " <span class=\"charset\">EId " + html_escape(*report_.ensemble_id) + "</span>";
+            fact("Ensemble", ensemble);
+        }
         std::string names;
         for (size_t i = 0; i < report_.services.size(); ++i) {
             const ServiceReport &s = report_.services[i];
@@ -204,9 +209,14 @@ private:
             names += "<a href=\"#s" + number(i) + "\">";
             html_escape_append(names, s.label);
             names += "</a>";
+            if (!s.key.empty() || !s.codec.empty()) {
+                names += " <span class=\"charset\">";
+                html_escape_append(names, s.key.empty() ? s.codec : s.codec.empty() ? s.key : s.key + " " + s.codec);
+                names += "</span>";
+            }
         }
         if (names.empty())
-            names = report_.services.size() == 1 ? "one, unnamed (a Layer II stream names none)"
+            names = report_.services.size() == 1 ? "one, unnamed (a single stream names none)"
                                                  : number(report_.services.size());
         fact(report_.services.size() == 1 ? "Service" : "Services", names);
         fact("Length", format_stream_time(report_.length_ms));
@@ -220,7 +230,9 @@ private:
 
     void service(size_t index, const ServiceReport &s) {
         const std::string id = "s" + number(index);
-        out_ += "<section class=\"service\" id=\"" + id + "\">\n<h2>";
+        out_ += "<section class=\"service\" id=\"" + id + "\" data-service=\"";
+        html_escape_append(out_, s.key);
+        out_ += "\">\n<h2>";
         if (!s.label.empty())
             html_escape_append(out_, s.label);
         else
@@ -230,8 +242,13 @@ private:
             html_escape_append(out_, s.key);
             out_ += "</small>";
         }
-        out_ += "</h2>\n<p class=\"sub\">" + grouped(s.labels.size()) + " labels \u00b7 " + grouped(s.slides.size()) +
-                " slides \u00b7 " + format_stream_time(s.length_ms) + "</p>\n";
+        out_ += "</h2>\n<p class=\"sub\">";
+        if (!s.codec.empty()) {
+            html_escape_append(out_, s.codec);
+            out_ += " \u00b7 ";
+        }
+        out_ += grouped(s.labels.size()) + " labels \u00b7 " + grouped(s.slides.size()) + " slides \u00b7 " +
+                format_stream_time(s.length_ms) + "</p>\n";
         strip(s);
         timeline(s);
         out_ += "</section>\n";
@@ -248,11 +265,12 @@ private:
                                : faults * 20 >= m.frames           ? "bad"
                                : faults > 0 || m.skipped_bytes > 0 ? "warn"
                                                                    : "ok";
-            char title[256];
+            char title[320];
             std::snprintf(
-                title, sizeof title, "minute %zu: %" PRIu64 " frames, %" PRIu64 " refused, %s%" PRIu64 " bytes skipped",
-                i + 1, m.frames, m.refused,
-                s.counts_crc ? (std::to_string(m.crc_failures) + " CRC failures, ").c_str() : "", m.skipped_bytes);
+                title, sizeof title, "minute %zu: %" PRIu64 " %s, %" PRIu64 " refused, %s%s%" PRIu64 " bytes skipped",
+                i + 1, m.frames, s.codec == "DAB+" ? "AUs" : "frames", m.refused,
+                s.counts_crc ? (std::to_string(m.crc_failures) + " CRC failures, ").c_str() : "",
+                s.counts_rs ? (std::to_string(m.rs_corrected) + " bytes corrected, ").c_str() : "", m.skipped_bytes);
             out_ += "<span class=\"minute ";
             out_ += kind;
             out_ += "\" role=\"listitem\" title=\"";
@@ -304,27 +322,39 @@ private:
             for (; next_slide < first_label_time_slides; ++next_slide) slide(s.slides[next_slide]);
             out_ += "</td></tr>\n";
         }
-        for (size_t i = 0; i < s.labels.size(); ++i) {
-            const ReportLabel &label = s.labels[i];
-            out_ += "<tr class=\"label\"><td class=\"time\">" + format_stream_time(label.time_ms) +
-                    "</td><td class=\"text\">" + label_html(label);
-            if (label.artist || label.title) {
-                out_ += "<div class=\"dlplus\">";
-                if (label.artist) {
-                    out_ += "Artist <b>";
-                    html_escape_append(out_, *label.artist);
-                    out_ += "</b> ";
+        // Label rows and clear-display rows in the order they came; each
+        // row takes the slides until the next.
+        size_t next_clear = 0;
+        const auto clear_first = [&](size_t label) {
+            return next_clear < s.clears.size() && s.clears[next_clear].labels_before <= label;
+        };
+        for (size_t i = 0; i < s.labels.size() || next_clear < s.clears.size();) {
+            if (clear_first(i)) {
+                out_ += "<tr class=\"clear\"><td class=\"time\">" + format_stream_time(s.clears[next_clear++].time_ms) +
+                        "</td><td class=\"text empty\">(display cleared)";
+            } else {
+                const ReportLabel &label = s.labels[i++];
+                out_ += "<tr class=\"label\"><td class=\"time\">" + format_stream_time(label.time_ms) +
+                        "</td><td class=\"text\">" + label_html(label);
+                if (label.artist || label.title) {
+                    out_ += "<div class=\"dlplus\">";
+                    if (label.artist) {
+                        out_ += "Artist <b>";
+                        html_escape_append(out_, *label.artist);
+                        out_ += "</b> ";
+                    }
+                    if (label.title) {
+                        out_ += "Title <b>";
+                        html_escape_append(out_, *label.title);
+                        out_ += "</b>";
+                    }
+                    out_ += "</div>";
                 }
-                if (label.title) {
-                    out_ += "Title <b>";
-                    html_escape_append(out_, *label.title);
-                    out_ += "</b>";
-                }
-                out_ += "</div>";
             }
             out_ += "</td><td class=\"slides\">";
-            const bool last = i + 1 == s.labels.size();
-            while (next_slide < s.slides.size() && (last || s.slides[next_slide].time_ms < s.labels[i + 1].time_ms))
+            const bool last = i >= s.labels.size() && next_clear >= s.clears.size();
+            const uint64_t next_time = last ? 0 : clear_first(i) ? s.clears[next_clear].time_ms : s.labels[i].time_ms;
+            while (next_slide < s.slides.size() && (last || s.slides[next_slide].time_ms < next_time))
                 slide(s.slides[next_slide++]);
             out_ += "</td></tr>\n";
         }
@@ -357,6 +387,10 @@ private:
         meta_row("Pixel size", slide.width && slide.height ? number(static_cast<uint64_t>(*slide.width)) + " \u00d7 " +
                                                                  number(static_cast<uint64_t>(*slide.height))
                                                            : "(not readable)");
+        if (slide.format)
+            meta_row("Format", *slide.format == "png"    ? "PNG"
+                               : *slide.format == "jpeg" ? "JPEG"
+                                                         : html_escape(*slide.format));
         if (slide.transport_id >= 0) meta_row("Transport id", number(static_cast<uint64_t>(slide.transport_id)));
         if (slide.category || slide.category_title) {
             std::string category = slide.category ? number(static_cast<uint64_t>(*slide.category)) : "";

@@ -92,6 +92,7 @@ if(fig)open(fig);
 var full=fig?image.querySelector("img"):null;
 function verdict(){
 var v={labels:document.querySelectorAll("tr.label").length,slides:imgs.length,decoded:decoded,minutes:document.querySelectorAll(".strip .minute").length,load_ms:load_ms,scripts:document.scripts.length,images:document.images.length,errors:window.korvaneErrors};
+v.sections=[].map.call(document.querySelectorAll("section.service"),function(s){var t=s.querySelectorAll("img.thumb"),d=0;for(var j=0;j<t.length;j++)if(t[j].complete&&t[j].naturalWidth>0)d++;var h=s.querySelector("h2");return{id:s.id,service:s.getAttribute("data-service")||"",title:h?h.textContent:"",labels:s.querySelectorAll("tr.label").length,clears:s.querySelectorAll("tr.clear").length,slides:t.length,decoded:d,minutes:s.querySelectorAll(".strip .minute").length}});
 if(fig)v.viewer={open:!viewer.hidden,width:full?full.naturalWidth:0,height:full?full.naturalHeight:0,text:meta.textContent};
 document.getElementById("korvane-verdict").textContent=JSON.stringify(v);}
 if(full&&!full.complete){full.addEventListener("load",verdict);full.addEventListener("error",verdict);}else verdict();});

@@ -1,5 +1,6 @@
 #include "tools/report/report_collector.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace korvane::tool {
@@ -21,6 +22,13 @@ ServiceReport &ReportCollector::service(const std::string &key) {
     return report_.services.back();
 }
 
+void ReportCollector::sort_services() {
+    std::stable_sort(report_.services.begin(), report_.services.end(),
+                     [](const ServiceReport &a, const ServiceReport &b) { return a.key < b.key; });
+    service_index_.clear();
+    for (size_t i = 0; i < report_.services.size(); ++i) service_index_.emplace(report_.services[i].key, i);
+}
+
 void ReportCollector::add_label(const std::string &key, const LabelEvent &label) {
     ReportLabel entry;
     entry.time_ms = label.time_ms;
@@ -34,6 +42,22 @@ void ReportCollector::add_label(const std::string &key, ReportLabel label) {
     service(key).labels.push_back(std::move(label));
 }
 
+void ReportCollector::add_dlplus(const std::string &key, const DlPlusEvent &tags) {
+    ServiceReport &s = service(key);
+    if (s.labels.empty() || s.labels.back().bytes != tags.label.bytes) return;
+    ReportLabel &label = s.labels.back();
+    for (const DlPlusTagEvent &tag : tags.tags) {
+        if (!tag.name || !tag.text) continue;
+        if (*tag.name == "ITEM.ARTIST") label.artist = tag.text;
+        if (*tag.name == "ITEM.TITLE") label.title = tag.text;
+    }
+}
+
+void ReportCollector::add_clear(const std::string &key, const ClearEvent &clear) {
+    ServiceReport &s = service(key);
+    s.clears.push_back(ReportClear{clear.time_ms, clear.frame, s.labels.size()});
+}
+
 void ReportCollector::add_slide(const std::string &key, const SlideEvent &slide, ByteSpan body) {
     ReportSlide entry;
     entry.time_ms = slide.time_ms;
@@ -43,6 +67,11 @@ void ReportCollector::add_slide(const std::string &key, const SlideEvent &slide,
     entry.size = slide.size;
     entry.width = slide.width;
     entry.height = slide.height;
+    entry.category = slide.category;
+    entry.slide_id = slide.slide_id;
+    entry.category_title = slide.category_title;
+    entry.click_through_url = slide.click_through_url;
+    entry.format = slide.format;
     add_slide(key, std::move(entry), body, slide.sha256);
 }
 
@@ -82,6 +111,15 @@ void ReportCollector::add_skipped(const std::string &key, uint64_t time_ms, uint
     if (bytes == 0) return;
     minute(service(key), time_ms).skipped_bytes += bytes;
     report_.skipped_bytes += bytes;
+}
+
+void ReportCollector::add_faults(const std::string &key, uint64_t time_ms, uint64_t crc_failures,
+                                 uint64_t rs_corrected) {
+    ServiceReport &s = service(key);
+    if (crc_failures == 0 && rs_corrected == 0) return;
+    ReceptionMinute &m = minute(s, time_ms);
+    m.crc_failures += crc_failures;
+    m.rs_corrected += rs_corrected;
 }
 
 }  // namespace korvane::tool
