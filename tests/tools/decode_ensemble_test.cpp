@@ -19,6 +19,7 @@
 
 #include "support/pad_stream.h"
 #include "support/streams.h"
+#include "support/tool_fixture.h"
 #include "support/tool_process.h"
 #include "tools/decode/ensemble_session.h"
 #include "tools/decode/sha256.h"
@@ -28,30 +29,18 @@
 namespace korvane::test {
 namespace {
 
-using Json = nlohmann::json;
 using Bytes = std::vector<uint8_t>;
 
-class DecodeEnsemble : public ::testing::Test {
+class DecodeEnsemble : public ToolTest {
 protected:
     void SetUp() override {
-        KORVANE_TOOL_OR_SKIP();
+        ToolTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         const auto eti = shared_file("streams/eti-public.eti");
         const auto manifest = shared_file("streams/eti-public.json");
         if (!eti || !manifest) GTEST_SKIP() << "reference file streams/eti-public.eti or its manifest absent";
         eti_ = *eti;
         manifest_ = Json::parse(read_text(*manifest));
-        std::string tmpl = ::testing::TempDir() + "korvane-ensemble-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-    }
-    void TearDown() override {
-        if (!root_.empty()) (void)std::system(("rm -rf '" + root_ + "'").c_str());
-    }
-    std::string write(const std::string &name, const Bytes &bytes) const {
-        const std::string path = root_ + "/" + name;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path;
     }
     const Json &service(const std::string &sid) const {
         for (const Json &s : manifest_["services"])
@@ -59,22 +48,9 @@ protected:
         throw std::runtime_error("no service " + sid);
     }
 
-    std::string eti_, root_;
+    std::string eti_;
     Json manifest_;
 };
-
-std::vector<Json> json_lines(const std::string &out) {
-    std::vector<Json> lines;
-    for (const std::string &line : split_lines(out)) lines.push_back(Json::parse(line));
-    return lines;
-}
-
-std::vector<Json> events(const std::vector<Json> &lines, const std::string &kind, const std::string &sid = "") {
-    std::vector<Json> out;
-    for (const Json &j : lines)
-        if (j["event"] == kind && (sid.empty() || j["service"]["sid"] == sid)) out.push_back(j);
-    return out;
-}
 
 // The labels of a service as the manifest expects them.
 void expect_labels(const std::vector<Json> &got, const Json &want_service) {

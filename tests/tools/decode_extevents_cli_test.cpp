@@ -10,41 +10,19 @@
 #include <vector>
 
 #include "support/streams.h"
+#include "support/tool_fixture.h"
 #include "support/tool_process.h"
 #include "tools/decode/sha256.h"
 
 namespace korvane::test {
 namespace {
 
-using Json = nlohmann::json;
-
-class DecodeExtCli : public ::testing::Test {
-protected:
-    void SetUp() override {
-        KORVANE_TOOL_OR_SKIP();
-        std::string tmpl = ::testing::TempDir() + "korvane-ext-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-    }
-    void TearDown() override {
-        if (!root_.empty()) (void)std::system(("rm -rf '" + root_ + "'").c_str());
-    }
-    std::string root_;
-};
+class DecodeExtCli : public ToolTest {};
 
 std::vector<Json> run_json(const std::vector<std::string> &args) {
     const ToolResult r = run_tool(args);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    std::vector<Json> lines;
-    for (const std::string &line : split_lines(r.out)) lines.push_back(Json::parse(line));
-    return lines;
-}
-
-std::vector<Json> events(const std::vector<Json> &lines, const std::string &kind) {
-    std::vector<Json> out;
-    for (const Json &j : lines)
-        if (j["event"] == kind) out.push_back(j);
-    return out;
+    return json_lines(r.out);
 }
 
 TEST_F(DecodeExtCli, Mono160DlPlusShowsTheTagsOfItsManifest) {
