@@ -52,6 +52,19 @@ protected:
     Json manifest_;
 };
 
+// The ETI recording build-ensemble makes of a plan, appended to eti; false
+// when it fails.
+bool build_eti(const tool::EnsemblePlan &plan, Bytes &eti) {
+    tool::EnsembleStats stats;
+    return tool::build_ensemble(
+        plan,
+        [&](const Bytes &b) {
+            eti.insert(eti.end(), b.begin(), b.end());
+            return true;
+        },
+        stats);
+}
+
 // The labels of a service as the manifest expects them.
 void expect_labels(const std::vector<Json> &got, const Json &want_service) {
     const Json &want = want_service["expected_labels"];
@@ -264,14 +277,7 @@ TEST_F(DecodeEnsemble, LateServiceIsDecodedFromItsFirstFrame) {
     second.services.push_back(plan_of(0x4B02, "Foxtrot FM", 160, 2, *foxtrot));
     plan.phases = {first, second};
     Bytes eti;
-    tool::EnsembleStats stats;
-    ASSERT_TRUE(tool::build_ensemble(
-        plan,
-        [&](const Bytes &b) {
-            eti.insert(eti.end(), b.begin(), b.end());
-            return true;
-        },
-        stats));
+    ASSERT_TRUE(build_eti(plan, eti));
     const ToolResult r = run_tool({"decode", "--json", write("late.eti", eti)});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const auto labels = events(json_lines(r.out), "label", "0x4b02");
@@ -310,14 +316,7 @@ TEST_F(DecodeEnsemble, ServiceSwitchingFromLayerTwoToDabPlus) {
     tool::EnsemblePhase dabplus{500, {s}};
     plan.phases = {mp2, dabplus};
     Bytes eti;
-    tool::EnsembleStats stats;
-    ASSERT_TRUE(tool::build_ensemble(
-        plan,
-        [&](const Bytes &b) {
-            eti.insert(eti.end(), b.begin(), b.end());
-            return true;
-        },
-        stats));
+    ASSERT_TRUE(build_eti(plan, eti));
     const ToolResult r = run_tool({"decode", "--json", write("switch.eti", eti)});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const auto labels = events(json_lines(r.out), "label", "0x4b01");
@@ -351,14 +350,7 @@ TEST_F(DecodeEnsemble, HostileServiceLabelsReachNoTerminal) {
     svc.stream = std::make_shared<Bytes>(read_file(*mp2));
     plan.phases.push_back({0, {svc}});
     Bytes eti;
-    tool::EnsembleStats stats;
-    ASSERT_TRUE(tool::build_ensemble(
-        plan,
-        [&](const Bytes &b) {
-            eti.insert(eti.end(), b.begin(), b.end());
-            return true;
-        },
-        stats));
+    ASSERT_TRUE(build_eti(plan, eti));
     const std::string path = write("hostile.eti", eti);
     const std::string out = root_ + "/slides";
     for (const auto &args : {std::vector<std::string>{"decode", "-o", out, path},
@@ -412,14 +404,7 @@ TEST_F(DecodeEnsemble, SlideshowUnderTheTypeFig0_13Names) {
     }
     plan.phases.push_back(phase);
     Bytes eti;
-    tool::EnsembleStats stats;
-    ASSERT_TRUE(tool::build_ensemble(
-        plan,
-        [&](const Bytes &b) {
-            eti.insert(eti.end(), b.begin(), b.end());
-            return true;
-        },
-        stats));
+    ASSERT_TRUE(build_eti(plan, eti));
     const ToolResult r = run_tool({"decode", "--json", write("type20.eti", eti)});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const auto lines = json_lines(r.out);
@@ -595,14 +580,7 @@ TEST(EnsembleSession, VanishedServicesAreFreed) {
     one.services.pop_back();
     plan.phases = {both, one};
     Bytes eti;
-    EnsembleStats stats;
-    ASSERT_TRUE(build_ensemble(
-        plan,
-        [&](const Bytes &b) {
-            eti.insert(eti.end(), b.begin(), b.end());
-            return true;
-        },
-        stats));
+    ASSERT_TRUE(test::build_eti(plan, eti));
     EnsembleSession session({}, [](const std::string &) {});
     EtiReader reader{ByteSpan(eti)};
     uint64_t index = 0;
