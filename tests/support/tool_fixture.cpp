@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 
 #include "support/tool_process.h"
 
@@ -41,6 +42,21 @@ std::vector<Json> events(const std::vector<Json> &lines, const std::string &kind
     std::vector<Json> out;
     for (const Json &j : lines)
         if (j["event"] == kind && (sid.empty() || j["service"]["sid"] == sid)) out.push_back(j);
+    return out;
+}
+
+std::vector<Json> delivered_slides(const Json &manifest_slides) {
+    std::vector<Json> out;
+    for (const Json &s : manifest_slides)
+        if (!s["repeat_of_delivered_transport_id"].get<bool>()) out.push_back(s);
+    return out;
+}
+
+std::vector<Json> first_of_each_transport_id(const std::vector<Json> &slides) {
+    std::vector<Json> out;
+    std::set<int> seen;
+    for (const Json &s : slides)
+        if (seen.insert(s["transport_id"].get<int>()).second) out.push_back(s);
     return out;
 }
 

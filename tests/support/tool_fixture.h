@@ -40,4 +40,12 @@ std::vector<Json> json_lines(const std::string &out);
 // The events of one kind, and of one service (its "sid") when sid is given.
 std::vector<Json> events(const std::vector<Json> &lines, const std::string &kind, const std::string &sid = "");
 
+// The slides of a manifest (its "slides", or a service's "expected_slides")
+// that a decoder delivers: a re-sent object is not delivered again while it
+// holds its slot.
+std::vector<Json> delivered_slides(const Json &manifest_slides);
+
+// Of "slide" events, the first of each transport id.
+std::vector<Json> first_of_each_transport_id(const std::vector<Json> &slides);
+
 }  // namespace korvane::test

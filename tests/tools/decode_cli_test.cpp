@@ -154,13 +154,8 @@ TEST_F(DecodeCli, ReferenceStreamsGiveTheirManifests) {
 
         // The first delivery of each transport id; re-sends of a delivered
         // object are not delivered again while it holds its slot.
-        std::vector<Json> want_slides;
-        for (const Json &s : manifest["slides"])
-            if (!s["repeat_of_delivered_transport_id"].get<bool>()) want_slides.push_back(s);
-        std::vector<Json> first_slides;
-        std::set<int> seen;
-        for (const Json &s : events(lines, "slide"))
-            if (seen.insert(s["transport_id"].get<int>()).second) first_slides.push_back(s);
+        const std::vector<Json> want_slides = delivered_slides(manifest["slides"]);
+        const std::vector<Json> first_slides = first_of_each_transport_id(events(lines, "slide"));
         ASSERT_EQ(first_slides.size(), want_slides.size());
         for (size_t i = 0; i < first_slides.size(); ++i) {
             const Json &got = first_slides[i], &want = want_slides[i];

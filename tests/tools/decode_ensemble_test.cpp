@@ -80,12 +80,8 @@ void expect_labels(const std::vector<Json> &got, const Json &want_service) {
 // The first delivery of each transport id, as for single streams: a re-sent
 // object is not delivered again while it holds its slot.
 void expect_slides(const std::vector<Json> &got_all, const Json &want_service) {
-    std::vector<Json> want, got;
-    for (const Json &s : want_service["expected_slides"])
-        if (!s["repeat_of_delivered_transport_id"].get<bool>()) want.push_back(s);
-    std::set<int> seen;
-    for (const Json &s : got_all)
-        if (seen.insert(s["transport_id"].get<int>()).second) got.push_back(s);
+    const std::vector<Json> want = delivered_slides(want_service["expected_slides"]);
+    const std::vector<Json> got = first_of_each_transport_id(got_all);
     ASSERT_EQ(got.size(), want.size()) << want_service["sid"];
     for (size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i]["transport_id"], want[i]["transport_id"]);
@@ -208,12 +204,10 @@ TEST_F(DecodeEnsemble, TextLinesNameTheServiceAndSlidesGoToItsFolder) {
     const std::string folder = out + "/4B01-Echo_Radio";
     const auto files = folder_entries(folder);
     const Json &want = service("0x4b01");
-    std::vector<std::string> first;
-    for (const Json &s : want["expected_slides"])
-        if (!s["repeat_of_delivered_transport_id"].get<bool>()) first.push_back(s["sha256"]);
+    const std::vector<Json> first = delivered_slides(want["expected_slides"]);
     ASSERT_GE(files.size(), first.size());
     EXPECT_EQ(files.count("0001-tid0.jpg"), 1u);
-    EXPECT_EQ(tool::sha256_hex(tool::ByteSpan(read_file(folder + "/0001-tid0.jpg"))), first[0]);
+    EXPECT_EQ(tool::sha256_hex(tool::ByteSpan(read_file(folder + "/0001-tid0.jpg"))), first[0]["sha256"]);
     EXPECT_NE(r.err.find("0x4b01 Echo Radio (DAB, sub-channel 1): 3771 frames"), std::string::npos) << r.err;
 }
 

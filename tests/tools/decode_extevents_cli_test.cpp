@@ -181,9 +181,7 @@ TEST_F(DecodeExtCli, DabPlusStreamsShowTheirDlPlusTagsAndSlideParameters) {
     KORVANE_SHARED_OR_SKIP(cat_json, "streams/dabp-public-categories.json");
     const Json cat_manifest = Json::parse(read_text(cat_json));
     const auto slides = events(run_json({"decode", "--json", cat}), "slide");
-    std::vector<Json> first;  // a re-send of a transport id already delivered is not delivered again
-    for (const Json &s : cat_manifest["slides"])
-        if (!s["repeat_of_delivered_transport_id"].get<bool>()) first.push_back(s);
+    const std::vector<Json> first = delivered_slides(cat_manifest["slides"]);
     ASSERT_EQ(slides.size(), first.size());
     for (size_t i = 0; i < slides.size(); ++i) {
         const Json &got = slides[i], &want = first[i];
