@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/streams.h"
+#include "support/tool_fixture.h"
 #include "support/tool_process.h"
 #include "tools/encode/ensemble_builder.h"
 #include "tools/ensemble/fic_parser.h"
@@ -246,11 +247,12 @@ TEST(BuildEnsemble, PlansThatCannotBeWritten) {
     }
 }
 
-TEST(BuildEnsembleCli, WritesWhatTheReferenceMultiplexerCarries) {
-    KORVANE_TOOL_OR_SKIP();
+class BuildEnsembleCli : public test::ToolTest {};
+
+TEST_F(BuildEnsembleCli, WritesWhatTheReferenceMultiplexerCarries) {
     KORVANE_SHARED_OR_SKIP(ref, "streams/eti-public.eti");
     const std::string s = std::string(KORVANE_SHARED_DIR) + "/streams/";
-    const std::string out = testing::TempDir() + "build-ensemble-cli.eti";
+    const std::string out = root_ + "/build-ensemble-cli.eti";
     const auto r = test::run_tool({"build-ensemble", "--ensemble", "PAD Public Mux", "--eid", "0x4fe2", "--service",
                                    "Echo Radio:mp2:" + s + "stereo80-sls.mp2", "--service",
                                    "Foxtrot FM:mp2:" + s + "mono160-dlplus.mp2", "--service",
@@ -273,13 +275,11 @@ TEST(BuildEnsembleCli, WritesWhatTheReferenceMultiplexerCarries) {
         ASSERT_EQ(Bytes(a + 128, a + 1252), Bytes(b + 128, b + 1252)) << "sub-channels of frame " << f;
         ASSERT_EQ(Bytes(a + 1254, a + kEtiFrameBytes), Bytes(b + 1254, b + kEtiFrameBytes)) << "frame " << f;
     }
-    std::remove(out.c_str());
 }
 
-TEST(BuildEnsembleCli, ErrorsAreOneLine) {
-    KORVANE_TOOL_OR_SKIP();
+TEST_F(BuildEnsembleCli, ErrorsAreOneLine) {
     KORVANE_SHARED_OR_SKIP(mp2, "streams/stereo80-sls.mp2");
-    const std::string out = testing::TempDir() + "build-ensemble-err.eti";
+    const std::string out = root_ + "/build-ensemble-err.eti";
     struct Row {
         std::vector<std::string> args;
         int code;

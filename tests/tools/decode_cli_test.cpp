@@ -17,50 +17,16 @@
 
 #include "support/pad_stream.h"
 #include "support/streams.h"
+#include "support/tool_fixture.h"
 #include "support/tool_process.h"
 #include "tools/decode/sha256.h"
 
 namespace korvane::test {
 namespace {
 
-using Json = nlohmann::json;
 using Bytes = std::vector<uint8_t>;
 
-class DecodeCli : public ::testing::Test {
-protected:
-    void SetUp() override {
-        KORVANE_TOOL_OR_SKIP();
-        std::string tmpl = ::testing::TempDir() + "korvane-decode-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-    }
-    void TearDown() override {
-        if (!root_.empty()) (void)std::system(("rm -rf '" + root_ + "'").c_str());
-    }
-
-    std::string write(const std::string &name, const Bytes &bytes) const {
-        const std::string path = root_ + "/" + name;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
-
-    std::string root_;
-};
-
-// The JSON Lines of a run, which must all parse.
-std::vector<Json> json_lines(const std::string &out) {
-    std::vector<Json> lines;
-    for (const std::string &line : split_lines(out)) lines.push_back(Json::parse(line));
-    return lines;
-}
-
-std::vector<Json> events(const std::vector<Json> &lines, const std::string &kind) {
-    std::vector<Json> out;
-    for (const Json &j : lines)
-        if (j["event"] == kind) out.push_back(j);
-    return out;
-}
+class DecodeCli : public ToolTest {};
 
 std::string sha256_of(const Bytes &bytes) { return tool::sha256_hex(tool::ByteSpan(bytes)); }
 
@@ -188,13 +154,8 @@ TEST_F(DecodeCli, ReferenceStreamsGiveTheirManifests) {
 
         // The first delivery of each transport id; re-sends of a delivered
         // object are not delivered again while it holds its slot.
-        std::vector<Json> want_slides;
-        for (const Json &s : manifest["slides"])
-            if (!s["repeat_of_delivered_transport_id"].get<bool>()) want_slides.push_back(s);
-        std::vector<Json> first_slides;
-        std::set<int> seen;
-        for (const Json &s : events(lines, "slide"))
-            if (seen.insert(s["transport_id"].get<int>()).second) first_slides.push_back(s);
+        const std::vector<Json> want_slides = delivered_slides(manifest["slides"]);
+        const std::vector<Json> first_slides = first_of_each_transport_id(events(lines, "slide"));
         ASSERT_EQ(first_slides.size(), want_slides.size());
         for (size_t i = 0; i < first_slides.size(); ++i) {
             const Json &got = first_slides[i], &want = want_slides[i];

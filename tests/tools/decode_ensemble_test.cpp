@@ -19,6 +19,7 @@
 
 #include "support/pad_stream.h"
 #include "support/streams.h"
+#include "support/tool_fixture.h"
 #include "support/tool_process.h"
 #include "tools/decode/ensemble_session.h"
 #include "tools/decode/sha256.h"
@@ -28,30 +29,18 @@
 namespace korvane::test {
 namespace {
 
-using Json = nlohmann::json;
 using Bytes = std::vector<uint8_t>;
 
-class DecodeEnsemble : public ::testing::Test {
+class DecodeEnsemble : public ToolTest {
 protected:
     void SetUp() override {
-        KORVANE_TOOL_OR_SKIP();
+        ToolTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         const auto eti = shared_file("streams/eti-public.eti");
         const auto manifest = shared_file("streams/eti-public.json");
         if (!eti || !manifest) GTEST_SKIP() << "reference file streams/eti-public.eti or its manifest absent";
         eti_ = *eti;
         manifest_ = Json::parse(read_text(*manifest));
-        std::string tmpl = ::testing::TempDir() + "korvane-ensemble-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-    }
-    void TearDown() override {
-        if (!root_.empty()) (void)std::system(("rm -rf '" + root_ + "'").c_str());
-    }
-    std::string write(const std::string &name, const Bytes &bytes) const {
-        const std::string path = root_ + "/" + name;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path;
     }
     const Json &service(const std::string &sid) const {
         for (const Json &s : manifest_["services"])
@@ -59,21 +48,21 @@ protected:
         throw std::runtime_error("no service " + sid);
     }
 
-    std::string eti_, root_;
+    std::string eti_;
     Json manifest_;
 };
 
-std::vector<Json> json_lines(const std::string &out) {
-    std::vector<Json> lines;
-    for (const std::string &line : split_lines(out)) lines.push_back(Json::parse(line));
-    return lines;
-}
-
-std::vector<Json> events(const std::vector<Json> &lines, const std::string &kind, const std::string &sid = "") {
-    std::vector<Json> out;
-    for (const Json &j : lines)
-        if (j["event"] == kind && (sid.empty() || j["service"]["sid"] == sid)) out.push_back(j);
-    return out;
+// The ETI recording build-ensemble makes of a plan, appended to eti; false
+// when it fails.
+bool build_eti(const tool::EnsemblePlan &plan, Bytes &eti) {
+    tool::EnsembleStats stats;
+    return tool::build_ensemble(
+        plan,
+        [&](const Bytes &b) {
+            eti.insert(eti.end(), b.begin(), b.end());
+            return true;
+        },
+        stats);
 }
 
 // The labels of a service as the manifest expects them.
@@ -91,12 +80,8 @@ void expect_labels(const std::vector<Json> &got, const Json &want_service) {
 // The first delivery of each transport id, as for single streams: a re-sent
 // object is not delivered again while it holds its slot.
 void expect_slides(const std::vector<Json> &got_all, const Json &want_service) {
-    std::vector<Json> want, got;
-    for (const Json &s : want_service["expected_slides"])
-        if (!s["repeat_of_delivered_transport_id"].get<bool>()) want.push_back(s);
-    std::set<int> seen;
-    for (const Json &s : got_all)
-        if (seen.insert(s["transport_id"].get<int>()).second) got.push_back(s);
+    const std::vector<Json> want = delivered_slides(want_service["expected_slides"]);
+    const std::vector<Json> got = first_of_each_transport_id(got_all);
     ASSERT_EQ(got.size(), want.size()) << want_service["sid"];
     for (size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i]["transport_id"], want[i]["transport_id"]);
@@ -219,12 +204,10 @@ TEST_F(DecodeEnsemble, TextLinesNameTheServiceAndSlidesGoToItsFolder) {
     const std::string folder = out + "/4B01-Echo_Radio";
     const auto files = folder_entries(folder);
     const Json &want = service("0x4b01");
-    std::vector<std::string> first;
-    for (const Json &s : want["expected_slides"])
-        if (!s["repeat_of_delivered_transport_id"].get<bool>()) first.push_back(s["sha256"]);
+    const std::vector<Json> first = delivered_slides(want["expected_slides"]);
     ASSERT_GE(files.size(), first.size());
     EXPECT_EQ(files.count("0001-tid0.jpg"), 1u);
-    EXPECT_EQ(tool::sha256_hex(tool::ByteSpan(read_file(folder + "/0001-tid0.jpg"))), first[0]);
+    EXPECT_EQ(tool::sha256_hex(tool::ByteSpan(read_file(folder + "/0001-tid0.jpg"))), first[0]["sha256"]);
     EXPECT_NE(r.err.find("0x4b01 Echo Radio (DAB, sub-channel 1): 3771 frames"), std::string::npos) << r.err;
 }
 
@@ -288,14 +271,7 @@ TEST_F(DecodeEnsemble, LateServiceIsDecodedFromItsFirstFrame) {
     second.services.push_back(plan_of(0x4B02, "Foxtrot FM", 160, 2, *foxtrot));
     plan.phases = {first, second};
     Bytes eti;
-    tool::EnsembleStats stats;
-    ASSERT_TRUE(tool::build_ensemble(
-        plan,
-        [&](const Bytes &b) {
-            eti.insert(eti.end(), b.begin(), b.end());
-            return true;
-        },
-        stats));
+    ASSERT_TRUE(build_eti(plan, eti));
     const ToolResult r = run_tool({"decode", "--json", write("late.eti", eti)});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const auto labels = events(json_lines(r.out), "label", "0x4b02");
@@ -334,14 +310,7 @@ TEST_F(DecodeEnsemble, ServiceSwitchingFromLayerTwoToDabPlus) {
     tool::EnsemblePhase dabplus{500, {s}};
     plan.phases = {mp2, dabplus};
     Bytes eti;
-    tool::EnsembleStats stats;
-    ASSERT_TRUE(tool::build_ensemble(
-        plan,
-        [&](const Bytes &b) {
-            eti.insert(eti.end(), b.begin(), b.end());
-            return true;
-        },
-        stats));
+    ASSERT_TRUE(build_eti(plan, eti));
     const ToolResult r = run_tool({"decode", "--json", write("switch.eti", eti)});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const auto labels = events(json_lines(r.out), "label", "0x4b01");
@@ -375,14 +344,7 @@ TEST_F(DecodeEnsemble, HostileServiceLabelsReachNoTerminal) {
     svc.stream = std::make_shared<Bytes>(read_file(*mp2));
     plan.phases.push_back({0, {svc}});
     Bytes eti;
-    tool::EnsembleStats stats;
-    ASSERT_TRUE(tool::build_ensemble(
-        plan,
-        [&](const Bytes &b) {
-            eti.insert(eti.end(), b.begin(), b.end());
-            return true;
-        },
-        stats));
+    ASSERT_TRUE(build_eti(plan, eti));
     const std::string path = write("hostile.eti", eti);
     const std::string out = root_ + "/slides";
     for (const auto &args : {std::vector<std::string>{"decode", "-o", out, path},
@@ -436,14 +398,7 @@ TEST_F(DecodeEnsemble, SlideshowUnderTheTypeFig0_13Names) {
     }
     plan.phases.push_back(phase);
     Bytes eti;
-    tool::EnsembleStats stats;
-    ASSERT_TRUE(tool::build_ensemble(
-        plan,
-        [&](const Bytes &b) {
-            eti.insert(eti.end(), b.begin(), b.end());
-            return true;
-        },
-        stats));
+    ASSERT_TRUE(build_eti(plan, eti));
     const ToolResult r = run_tool({"decode", "--json", write("type20.eti", eti)});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const auto lines = json_lines(r.out);
@@ -619,14 +574,7 @@ TEST(EnsembleSession, VanishedServicesAreFreed) {
     one.services.pop_back();
     plan.phases = {both, one};
     Bytes eti;
-    EnsembleStats stats;
-    ASSERT_TRUE(build_ensemble(
-        plan,
-        [&](const Bytes &b) {
-            eti.insert(eti.end(), b.begin(), b.end());
-            return true;
-        },
-        stats));
+    ASSERT_TRUE(test::build_eti(plan, eti));
     EnsembleSession session({}, [](const std::string &) {});
     EtiReader reader{ByteSpan(eti)};
     uint64_t index = 0;

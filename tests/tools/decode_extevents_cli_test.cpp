@@ -10,41 +10,19 @@
 #include <vector>
 
 #include "support/streams.h"
+#include "support/tool_fixture.h"
 #include "support/tool_process.h"
 #include "tools/decode/sha256.h"
 
 namespace korvane::test {
 namespace {
 
-using Json = nlohmann::json;
-
-class DecodeExtCli : public ::testing::Test {
-protected:
-    void SetUp() override {
-        KORVANE_TOOL_OR_SKIP();
-        std::string tmpl = ::testing::TempDir() + "korvane-ext-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-    }
-    void TearDown() override {
-        if (!root_.empty()) (void)std::system(("rm -rf '" + root_ + "'").c_str());
-    }
-    std::string root_;
-};
+class DecodeExtCli : public ToolTest {};
 
 std::vector<Json> run_json(const std::vector<std::string> &args) {
     const ToolResult r = run_tool(args);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    std::vector<Json> lines;
-    for (const std::string &line : split_lines(r.out)) lines.push_back(Json::parse(line));
-    return lines;
-}
-
-std::vector<Json> events(const std::vector<Json> &lines, const std::string &kind) {
-    std::vector<Json> out;
-    for (const Json &j : lines)
-        if (j["event"] == kind) out.push_back(j);
-    return out;
+    return json_lines(r.out);
 }
 
 TEST_F(DecodeExtCli, Mono160DlPlusShowsTheTagsOfItsManifest) {
@@ -203,9 +181,7 @@ TEST_F(DecodeExtCli, DabPlusStreamsShowTheirDlPlusTagsAndSlideParameters) {
     KORVANE_SHARED_OR_SKIP(cat_json, "streams/dabp-public-categories.json");
     const Json cat_manifest = Json::parse(read_text(cat_json));
     const auto slides = events(run_json({"decode", "--json", cat}), "slide");
-    std::vector<Json> first;  // a re-send of a transport id already delivered is not delivered again
-    for (const Json &s : cat_manifest["slides"])
-        if (!s["repeat_of_delivered_transport_id"].get<bool>()) first.push_back(s);
+    const std::vector<Json> first = delivered_slides(cat_manifest["slides"]);
     ASSERT_EQ(slides.size(), first.size());
     for (size_t i = 0; i < slides.size(); ++i) {
         const Json &got = slides[i], &want = first[i];

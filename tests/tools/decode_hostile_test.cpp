@@ -18,29 +18,14 @@
 
 #include "support/pad_stream.h"
 #include "support/streams.h"
+#include "support/tool_fixture.h"
 #include "support/tool_process.h"
 #include "tools/decode/sha256.h"
 
 namespace korvane::test {
 namespace {
 
-using Json = nlohmann::json;
 using Bytes = std::vector<uint8_t>;
-
-std::vector<Json> json_lines(const std::string &out) {
-    std::vector<Json> lines;
-    for (const std::string &line : split_lines(out)) {
-        EXPECT_NO_THROW(lines.push_back(Json::parse(line))) << "not a whole JSON line: " << line;
-    }
-    return lines;
-}
-
-std::vector<Json> events(const std::vector<Json> &lines, const std::string &kind) {
-    std::vector<Json> out;
-    for (const Json &j : lines)
-        if (j["event"] == kind) out.push_back(j);
-    return out;
-}
 
 // The tool's own lines on standard error, without the library's banner.
 std::vector<std::string> tool_lines(const std::string &err) {
@@ -163,26 +148,9 @@ private:
     std::string out_text_;
 };
 
-class DecodeHostile : public ::testing::Test {
+class DecodeHostile : public ToolTest {
 protected:
-    void SetUp() override {
-        KORVANE_TOOL_OR_SKIP();
-        std::string tmpl = ::testing::TempDir() + "korvane-hostile-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-    }
-    void TearDown() override {
-        if (!root_.empty()) (void)std::system(("rm -rf '" + root_ + "'").c_str());
-    }
-    std::string write(const std::string &name, const Bytes &bytes) const {
-        const std::string path = root_ + "/" + name;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
     static Bytes demo() { return read_file(std::string(KORVANE_SOURCE_DIR) + "/examples/demo.mp2"); }
-
-    std::string root_;
 };
 
 // A recording truncated under the reader (a recorder rotating its files)

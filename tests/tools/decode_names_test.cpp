@@ -9,6 +9,7 @@
 #include <set>
 
 #include "support/streams.h"
+#include "support/tool_fixture.h"
 #include "tools/decode/slide_folder.h"
 #include "tools/text/slide_names.h"
 
@@ -74,18 +75,9 @@ TEST(DecodeSlideNames, EveryNameKeepsTheRules) {
     EXPECT_EQ(numbered_slide_name("0001-tid7.jpg", 13), "0001-tid7-13.jpg");
 }
 
-class DecodeSlideFolder : public ::testing::Test {
+class DecodeSlideFolder : public ScratchTest {
 protected:
-    void SetUp() override {
-        std::string tmpl = ::testing::TempDir() + "korvane-folder-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-    }
-    void TearDown() override { (void)std::system(("rm -rf '" + root_ + "'").c_str()); }
-
     static void write_text(const std::string &path, const std::string &text) { std::ofstream(path) << text; }
-
-    std::string root_;
 };
 
 TEST_F(DecodeSlideFolder, NeverOverwritesWithoutForce) {
