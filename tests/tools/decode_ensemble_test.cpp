@@ -336,8 +336,9 @@ TEST_F(DecodeEnsemble, HostileServiceLabelsReachNoTerminal) {
     plan.frames = 400;
     tool::EnsembleServicePlan svc;
     svc.sid = 0x4B01;
-    const std::string hostile = "\x1b]0;pwn\x07\x1b[2J\r\n\x7f/../x";
-    svc.label.bytes.fill(' ');
+    // A FIG 1 label is 16 bytes: escape sequences, controls and a path.
+    const std::string hostile = "\x1b]0;p\x07\x1b[2J\r\n\x7f/..";
+    ASSERT_EQ(hostile.size(), svc.label.bytes.size());
     std::copy(hostile.begin(), hostile.end(), svc.label.bytes.begin());
     svc.kbps = 80;
     svc.subchannel_id = 1;
