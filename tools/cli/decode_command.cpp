@@ -21,6 +21,7 @@
 #include "tools/decode/event_records.h"
 #include "tools/decode/events.h"
 #include "tools/decode/jpeg_size.h"
+#include "tools/decode/line_output.h"
 #include "tools/decode/png_size.h"
 #include "tools/decode/sha256.h"
 #include "tools/decode/slide_facts.h"
@@ -58,52 +59,6 @@ struct DecodeOptions {
     bool list_services = false;         // ETI: list the ensemble and end
 
     bool shows(const char *kind) const { return std::find(events.begin(), events.end(), kind) != events.end(); }
-};
-
-// Standard output, line by line. Live output (a stream read as it arrives,
-// or a terminal) is flushed after every line, so that each label shows as
-// it comes; a recorded file decodes in milliseconds and is written in
-// blocks. A reader that went away (EPIPE) ends the run quietly; any other
-// failure is an error.
-class LineOutput {
-public:
-    explicit LineOutput(bool live) : live_(live) {
-        std::setvbuf(stdout, nullptr, live ? _IOLBF : _IOFBF, live ? BUFSIZ : size_t{1} << 16);
-    }
-
-    bool write(const std::string &line) {
-        if (closed_ || failed_ != 0) return false;
-        errno = 0;
-        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fputc('\n', stdout) == EOF) {
-            note_failure();
-            return false;
-        }
-        return !live_ || flush();
-    }
-    // Writes out what is buffered; false when that fails.
-    bool flush() {
-        if (closed_ || failed_ != 0) return false;
-        errno = 0;
-        if (std::fflush(stdout) != 0) {
-            note_failure();
-            return false;
-        }
-        return true;
-    }
-    bool closed() const { return closed_; }
-    int failed() const { return failed_; }
-
-private:
-    void note_failure() {
-        if (errno == EPIPE)
-            closed_ = true;
-        else
-            failed_ = errno != 0 ? errno : EIO;
-    }
-
-    bool live_;
-    bool closed_ = false;
-    int failed_ = 0;
 };
 
 // Errors: one line on standard error and, under --json, an error object on
@@ -370,7 +325,7 @@ int run_decode(const DecodeOptions &options) {
             input.name(),
             options.list_services,
             {options.services, options.json, options.names, options.force, options.output, options.list_services}};
-        return run_ensemble_decode(ensemble, input.fd(), ByteSpan(), probe);
+        return run_ensemble_decode(ensemble, input.fd(), input.regular(), probe);
     }
     const bool live = !input.regular() || options.follow || ::isatty(STDOUT_FILENO) == 1;
     LineOutput out(live);

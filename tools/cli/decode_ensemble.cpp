@@ -1,6 +1,5 @@
 #include "tools/cli/decode_ensemble.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/decode/events.h"
+#include "tools/decode/line_output.h"
 #include "tools/input/eti_reader.h"
 
 namespace korvane::tool {
@@ -18,10 +18,6 @@ namespace korvane::tool {
 namespace {
 
 enum : int { kExitOk = 0, kExitInput = 1, kExitNotEti = 3, kExitOutput = 4 };
-
-// A mapped recording's pages are given back every 8 MiB read, so that the
-// resident memory of an hour (1 GB of ETI) stays that of the decoders.
-constexpr size_t kReleaseBytes = size_t{8} << 20;
 
 // The stream time after which --list-services lists what it has (2 s).
 constexpr uint64_t kListAfterFrames = 84;
@@ -44,37 +40,7 @@ void catch_stop_signals() {
 
 void print_error(const std::string &message) { std::fprintf(stderr, "korvane: %s\n", message.c_str()); }
 
-// Standard output line by line, flushed after each line when live; a
-// reader that went away ends the run quietly.
-class Lines {
-public:
-    explicit Lines(bool live) : live_(live) {}
-    void write(const std::string &line) {
-        if (closed_ || failed_ != 0) return;
-        errno = 0;
-        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fputc('\n', stdout) == EOF ||
-            (live_ && std::fflush(stdout) != 0))
-            note();
-    }
-    void flush() {
-        if (!closed_ && failed_ == 0 && std::fflush(stdout) != 0) note();
-    }
-    bool closed() const { return closed_; }
-    int failed() const { return failed_; }
-
-private:
-    void note() {
-        if (errno == EPIPE)
-            closed_ = true;
-        else
-            failed_ = errno != 0 ? errno : EIO;
-    }
-    bool live_;
-    bool closed_ = false;
-    int failed_ = 0;
-};
-
-void list_ensemble(const Ensemble &e, bool json, Lines &out) {
+void list_ensemble(const Ensemble &e, bool json, LineOutput &out) {
     if (json) {
         out.write(ensemble_list_json(e));
         return;
@@ -117,7 +83,7 @@ std::string eti_counts_json(const EtiCounts &c, const FicCounts &f) {
 
 }  // namespace
 
-int run_ensemble_decode(const EnsembleCliOptions &options, int fd, ByteSpan mapped, InputProbe &probe) {
+int run_ensemble_decode(const EnsembleCliOptions &options, int fd, bool regular_file, InputProbe &probe) {
     g_stop = 0;
     catch_stop_signals();
     if (!options.decode.output.empty()) {
@@ -130,26 +96,17 @@ int run_ensemble_decode(const EnsembleCliOptions &options, int fd, ByteSpan mapp
         }
     }
     const auto started = std::chrono::steady_clock::now();
-    const bool live = mapped.empty() || ::isatty(STDOUT_FILENO) == 1;
-    std::setvbuf(stdout, nullptr, live ? _IOLBF : _IOFBF, live ? BUFSIZ : size_t{1} << 16);
-    Lines out(live);
+    const bool live = !regular_file || ::isatty(STDOUT_FILENO) == 1;
+    LineOutput out(live);
     EnsembleSession session(options.decode, [&out](const std::string &line) { out.write(line); });
-    EtiReader reader = !mapped.empty() ? EtiReader(mapped) : EtiReader(probe.reader(fd, &stop_requested));
+    // Read in blocks, never mapped: a file that shrinks ends the read.
+    EtiReader reader(probe.reader(fd, &stop_requested));
 
     uint64_t index = 0;
     EtiStatus status = EtiStatus::End;
     bool listed = false;
-    size_t released = 0;
-    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     while (!stop_requested() && (status = reader.next()) == EtiStatus::Frame) {
         session.on_frame(reader.frame(), index++);
-        if (!mapped.empty() && reader.bytes_consumed() - released >= kReleaseBytes + page) {
-            // Up to the page before the frame read last: nothing still viewed lies there.
-            const size_t upto = (reader.bytes_consumed() - kEtiFrameBytes) / page * page;
-            auto *base = const_cast<uint8_t *>(mapped.data());
-            if (upto > released) ::madvise(base + released, upto - released, MADV_DONTNEED);
-            released = upto;
-        }
         if (options.list_services && (session.ensemble().complete() || index >= kListAfterFrames)) {
             list_ensemble(session.ensemble(), options.decode.json, out);
             listed = true;

@@ -17,8 +17,9 @@ struct EnsembleCliOptions {
     EnsembleDecodeOptions decode;
 };
 
-// Decodes from mapped (a regular file) or else from fd through probe's
-// reader; returns the exit code of `korvane decode`.
-int run_ensemble_decode(const EnsembleCliOptions &options, int fd, ByteSpan mapped, InputProbe &probe);
+// Decodes from fd through probe's reader (the probe's bytes first); a
+// regular file's output is written in blocks, anything else's line by line.
+// Returns the exit code of `korvane decode`.
+int run_ensemble_decode(const EnsembleCliOptions &options, int fd, bool regular_file, InputProbe &probe);
 
 }  // namespace korvane::tool
