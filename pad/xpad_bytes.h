@@ -32,7 +32,11 @@ public:
         // them.
         const ByteView run = frame_.sub(size_ - first - count, count);
         const uint8_t *const end = run.data() + run.size();
-        if (count >= 8) {
+        if (count == kFullSubfield) {
+            // A whole 48-byte subfield, the size of every full piece of a
+            // long field: six words without a loop.
+            store_reversed_words<kFullSubfield / 8>(end, out);
+        } else if (count >= 8) {
             size_t done = 0;
             for (; count - done >= 8; done += 8) store_reversed<uint64_t>(end - done - 8, &out[done]);
             // The rest as the run's first eight bytes, overlapping bytes
@@ -48,6 +52,17 @@ public:
     }
 
 private:
+    static constexpr size_t kFullSubfield = 48;
+
+    // Copies the 8 * Words bytes in front of end to out in reverse order.
+    template <size_t Words>
+    static void store_reversed_words(const uint8_t *end, uint8_t *out) {
+        if constexpr (Words > 0) {
+            store_reversed<uint64_t>(end - 8, out);
+            store_reversed_words<Words - 1>(end - 8, out + 8);
+        }
+    }
+
     // Copies the sizeof(Word) bytes at from to to in reverse order.
     template <typename Word>
     static void store_reversed(const uint8_t *from, uint8_t *to) {

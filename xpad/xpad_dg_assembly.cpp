@@ -50,6 +50,17 @@ void dg_decide(korvane_decoder &d) {
     }
 }
 
+// The announced bytes have all arrived: the group is decoded and released.
+// Out of line, so that appending to a group under way saves no registers.
+[[gnu::noinline]] void dg_complete(korvane_decoder &d) {
+    const xpad_dg_t &dg = d.dg.dg;
+#if KORVANE_TEST_SEAMS
+    if (korvane::seam::dg_spy != nullptr) korvane::seam::dg_spy(dg.dg_buffer, dg.dg_size);
+#endif
+    dg_decode(d, dg.dg_buffer, dg.dg_size);
+    xpad_dg_reset(d);
+}
+
 }  // namespace
 
 void xpad_dg_length_indicator(korvane_decoder &d, int32_t length, const uint8_t *data, int mode) {
@@ -99,14 +110,17 @@ void xpad_dg_append(korvane_decoder &d, int32_t length, const uint8_t *data) {
     // Bytes beyond the announced end are dropped; they start nothing.
     const size_t room = static_cast<size_t>(dg.dg_size - dg.dg_offset);
     const size_t take = std::min(field.size(), room);
-    if (take > 0) std::memcpy(dg.dg_buffer + dg.dg_offset, field.data(), take);
+    // A whole 48-byte subfield, the common piece, as a fixed-size copy the
+    // compiler writes out inline: the path of a group not yet complete then
+    // makes no call.
+    constexpr size_t kFullSubfield = sizeof(xpad_ci_t::subfield);
+    if (take == kFullSubfield)
+        std::memcpy(dg.dg_buffer + dg.dg_offset, field.data(), kFullSubfield);
+    else if (take > 0)
+        std::memcpy(dg.dg_buffer + dg.dg_offset, field.data(), take);
     dg.dg_offset += static_cast<int32_t>(take);
     if (dg.dg_offset < dg.dg_size) return;
-#if KORVANE_TEST_SEAMS
-    if (korvane::seam::dg_spy != nullptr) korvane::seam::dg_spy(dg.dg_buffer, dg.dg_size);
-#endif
-    dg_decode(d, dg.dg_buffer, dg.dg_size);
-    xpad_dg_reset(d);
+    dg_complete(d);
 }
 
 void xpad_dg_reset(korvane_decoder &d) {
