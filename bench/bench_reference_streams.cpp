@@ -5,9 +5,11 @@
 // the allocator seam), with the labels and slides one pass delivers, for the
 // default decoder and for a korvane_decoder.
 //
-// Layer II streams (.mp2) only: DAB+ sub-channel streams (.dabp) need a
-// superframe reader that this build does not have; they are listed in the
-// context as skipped.
+// Layer II streams (.mp2) go in frame by frame (audio_gethering_pad,
+// korvane_decoder_feed_frame); DAB+ sub-channel streams (.dabp) are split
+// into their access units beforehand by the test support's superframe reader
+// and go in AU by AU (korvane_feed_aac_access_unit,
+// korvane_decoder_feed_aac_access_unit), counted per AU (ns/AU, allocs/AU).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 
 #include "bench/alloc_counter.h"
 #include "korvane.h"
+#include "support/dabplus_aus.h"
 #include "support/streams.h"
 
 namespace {
@@ -28,10 +31,15 @@ constexpr int kPasses = 200;
 
 using Frames = std::vector<std::vector<uint8_t>>;
 
-const Frames &frames_of(const std::string &path) {
+// Layer II frames, or the AUs (without their CRC) of a DAB+ stream.
+const Frames &frames_of(const std::string &path, bool dabplus) {
     static std::map<std::string, Frames> cache;
     auto it = cache.find(path);
-    if (it == cache.end()) it = cache.emplace(path, korvane::test::split_frames(korvane::test::read_file(path))).first;
+    if (it == cache.end()) {
+        const std::vector<uint8_t> bytes = korvane::test::read_file(path);
+        it = cache.emplace(path, dabplus ? korvane::test::split_dabplus_aus(bytes) : korvane::test::split_frames(bytes))
+                 .first;
+    }
     return it->second;
 }
 
@@ -85,6 +93,14 @@ void default_decoder_pass(const Frames &frames) {
     mot_decoder_exit();
 }
 
+void default_decoder_au_pass(const Frames &aus) {
+    audio_pad_init(on_event);
+    mot_decoder_init(on_event);
+    for (const auto &au : aus) korvane_feed_aac_access_unit(au.data(), au.size());
+    audio_pad_exit();
+    mot_decoder_exit();
+}
+
 void on_label(void *, const korvane_label *label) {
     ++delivered.labels;
     benchmark::DoNotOptimize(label->bytes);
@@ -106,12 +122,23 @@ void object_decoder_pass(const Frames &frames) {
     korvane_decoder_free(decoder);
 }
 
+void object_decoder_au_pass(const Frames &aus) {
+    korvane_events events{};
+    events.size = sizeof events;
+    events.label = on_label;
+    events.slide = on_slide;
+    korvane_decoder *decoder = korvane_decoder_new(&events, nullptr);
+    for (const auto &au : aus) korvane_decoder_feed_aac_access_unit(decoder, au.data(), au.size());
+    korvane_decoder_free(decoder);
+}
+
 using Pass = void (*)(const Frames &);
 
-void BM_ReferenceStream(benchmark::State &state, std::string path, Pass pass) {
-    const Frames &frames = frames_of(path);
+void BM_ReferenceStream(benchmark::State &state, std::string path, bool dabplus, Pass pass) {
+    const Frames &frames = frames_of(path, dabplus);
+    const std::string unit = dabplus ? "AU" : "frame";
     if (frames.empty()) {
-        state.SkipWithError(("no frames in " + path).c_str());
+        state.SkipWithError(("no " + unit + "s in " + path).c_str());
         return;
     }
     const StderrToNull quiet;
@@ -121,34 +148,34 @@ void BM_ReferenceStream(benchmark::State &state, std::string path, Pass pass) {
     const auto passes = static_cast<double>(state.iterations());
     const auto count = static_cast<double>(frames.size());
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * frames.size()));
-    state.counters["frames"] = count;
-    state.counters["ns/frame"] =
+    state.counters[unit + "s"] = count;
+    state.counters["ns/" + unit] =
         benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["allocs/frame"] = static_cast<double>(allocs.count()) / (passes * count);
+    state.counters["allocs/" + unit] = static_cast<double>(allocs.count()) / (passes * count);
     state.counters["labels/pass"] = static_cast<double>(delivered.labels) / passes;
     state.counters["slides/pass"] = static_cast<double>(delivered.slides) / passes;
 }
 
-// One case per Layer II stream in the shared folder, registered before main.
+// One case per Layer II and DAB+ stream in the shared folder and decoder,
+// registered before main.
 const bool registered = [] {
     const std::string dir = std::string(KORVANE_SHARED_DIR) + "/streams";
-    std::string skipped;
     for (const std::string &name : korvane::test::folder_entries(dir)) {
         const size_t dot = name.rfind('.');
         if (dot == std::string::npos) continue;
         const std::string stem = name.substr(0, dot);
         const std::string extension = name.substr(dot);
-        if (extension == ".dabp") skipped += (skipped.empty() ? "" : ", ") + name;
-        if (extension != ".mp2") continue;
-        const std::pair<const char *, Pass> decoders[] = {{"default", default_decoder_pass},
-                                                          {"korvane_decoder", object_decoder_pass}};
+        const bool dabplus = extension == ".dabp";
+        if (extension != ".mp2" && !dabplus) continue;
+        const std::pair<const char *, Pass> decoders[] = {
+            {"default", dabplus ? default_decoder_au_pass : default_decoder_pass},
+            {"korvane_decoder", dabplus ? object_decoder_au_pass : object_decoder_pass}};
         for (const auto &[label, pass] : decoders)
             benchmark::RegisterBenchmark(("BM_ReferenceStream/" + stem + "/" + label).c_str(), BM_ReferenceStream,
-                                         dir + "/" + name, pass)
+                                         dir + "/" + name, dabplus, pass)
                 ->Iterations(kPasses)
                 ->Unit(benchmark::kMicrosecond);
     }
-    if (!skipped.empty()) benchmark::AddCustomContext("skipped (no DAB+ superframe reader)", skipped);
     return true;
 }();
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Prints the recovery table of the reception test: labels and slides each
-# decoder delivers from the reference streams under every damage level, and
+# Prints the recovery tables of the reception test (Layer II streams, DAB+
+# streams): labels and slides each decoder delivers under every damage level, and
 # what it delivered that was never sent. Usage:
 #   scripts/reception-table.sh [BUILD_DIR] [SEEDS]
 # (defaults build/default and 5 seeds per stream and level). Exits with the
@@ -17,9 +17,9 @@ fi
 output=$(KORVANE_RECEPTION_TABLE=1 KORVANE_RECEPTION_SEEDS="$seeds" "$test_program" \
   --gtest_filter='Levels/Reception.*' 2>&1)
 status=$?
-# The table and its caption; then each delivery never sent, with its run
-# (stream, damage, seed, decoder).
-sed -n '/^Recovery over/,/^| dropped 5 %/p' <<<"$output"
+# The tables (Layer II, then DAB+) and their captions, a blank line apart;
+# then each delivery never sent, with its run (stream, damage, seed, decoder).
+sed -n '/^Recovery over/,/^| dropped 5 %/p' <<<"$output" | awk 'NR > 1 && /^Recovery over/ { print "" } { print }'
 never_sent=$(sed -n 's/^delivered but never sent: //p' <<<"$output")
 if [[ -n "$never_sent" ]]; then
   printf '\nDelivered but never sent:\n%s\n' "$never_sent"

@@ -1,7 +1,7 @@
-// Reception damage applied to a stream of Layer II frames, deterministic for a
-// seed: bit errors in the PAD area, frames lost (their content gone, their
-// place kept) at random or in bursts, and frames dropped (removed, so that the
-// frames on either side meet).
+// Reception damage applied to a stream of Layer II frames or of DAB+ access
+// units, deterministic for a seed: bit errors in the PAD area, frames (AUs)
+// lost (their content gone, their place kept) at random or in bursts, and
+// frames (AUs) dropped (removed, so that the ones on either side meet).
 #pragma once
 
 #include <cstddef>
@@ -49,5 +49,22 @@ private:
 // The damaged stream; the seed is mixed with the damage so that levels differ.
 std::vector<Frame> damage_frames(const std::vector<Frame> &frames, const StreamShape &shape, const Damage &damage,
                                  uint64_t seed);
+
+// A DAB+ access unit (its raw_data_block, CRC left off) carries its PAD in a
+// data stream element first (TS 102 563, 5.4). The data bytes of that element
+// (X-PAD in use, then F-PAD) are the AU's PAD area: bit errors fall only
+// there; the element's header and the audio stay, as a Layer II frame's header
+// does. An AU without such an element takes no bit error.
+// A lost AU keeps its place as an AU whose PAD is F-PAD 00 00 only, what a
+// lost Layer II frame reads as; a dropped AU is taken out.
+std::vector<Frame> damage_aus(const std::vector<Frame> &aus, const Damage &damage, uint64_t seed);
+
+// Where the PAD element's data bytes of an AU lie: [first, first + count), or
+// count 0 when the AU does not start with one that fits.
+struct PadBytes {
+    size_t first = 0;
+    size_t count = 0;
+};
+PadBytes pad_bytes_of_au(const Frame &au);
 
 }  // namespace korvane::test

@@ -9,6 +9,7 @@
 
 #include "common/alloc.h"
 #include "korvane.h"
+#include "support/dabplus_aus.h"
 #include "support/streams.h"
 #include "tools/decode/sha256.h"
 #include "xpad/xpad.h"
@@ -34,19 +35,36 @@ std::string to_hex(const std::vector<uint8_t> &bytes) {
     return s;
 }
 
+// A manifest names a slide's body format, or only its source file.
+bool is_jpeg(const nlohmann::json &slide) {
+    if (slide.contains("body_format")) return slide.at("body_format").get<std::string>() == "JPEG";
+    const std::string file = slide.value("source_file", "");
+    return file.size() > 4 && file.compare(file.size() - 4, 4, ".jpg") == 0;
+}
+
 std::optional<ReferenceStream> load(const std::string &name) {
-    const auto mp2 = shared_file("streams/" + name + ".mp2");
+    const bool dabplus = name.rfind("dabp-", 0) == 0;
+    const auto stream_file = shared_file("streams/" + name + (dabplus ? ".dabp" : ".mp2"));
     const auto json = shared_file("streams/" + name + ".json");
-    if (!mp2 || !json) return std::nullopt;
+    if (!stream_file || !json) return std::nullopt;
     const nlohmann::json manifest = nlohmann::json::parse(read_text(*json));
     ReferenceStream s;
     s.name = name;
-    s.frames = split_frames(read_file(*mp2));
-    s.shape.pad_area =
-        manifest.at("pad_length_bytes").get<size_t>() + manifest.at("scf_crc_length_written").get<size_t>();
+    if (dabplus) {
+        s.carriage = Carriage::DabPlus;
+        s.frames = split_dabplus_aus(read_file(*stream_file));
+    } else {
+        s.frames = split_frames(read_file(*stream_file));
+        s.shape.pad_area =
+            manifest.at("pad_length_bytes").get<size_t>() + manifest.at("scf_crc_length_written").get<size_t>();
+    }
     for (const auto &label : manifest.at("labels"))
         s.sent_labels.emplace(label.at("charset").get<int>(), from_hex(label.at("hex").get<std::string>()));
-    for (const auto &slide : manifest.at("slides")) s.sent_slides.insert(slide.at("sha256").get<std::string>());
+    for (const auto &slide : manifest.at("slides")) {
+        const std::string digest = slide.at("sha256").get<std::string>();
+        s.sent_slides.insert(digest);
+        if (is_jpeg(slide)) s.sent_jpeg_slides.insert(digest);
+    }
     return s;
 }
 
@@ -86,7 +104,7 @@ int on_default_event(int event, int, int arg2, int length, uint8_t *data) {
     return 0;
 }
 
-Delivered receive_default(const std::vector<Frame> &frames) {
+Delivered receive_default(Carriage carriage, const std::vector<Frame> &frames) {
     Delivered d;
     collecting = &d;
     const int64_t live_before = seam::alloc_stats.live;
@@ -98,7 +116,10 @@ Delivered receive_default(const std::vector<Frame> &frames) {
         audio_pad_init(on_default_event);
     }
     mot_decoder_init(on_default_event);
-    for (const Frame &frame : frames) audio_gethering_pad(frame.data());
+    if (carriage == Carriage::DabPlus)
+        for (const Frame &au : frames) korvane_feed_aac_access_unit(au.data(), au.size());
+    else
+        for (const Frame &frame : frames) audio_gethering_pad(frame.data());
     audio_pad_exit();
     mot_decoder_exit();
     d.live_after = seam::alloc_stats.live - live_before;
@@ -117,7 +138,7 @@ void on_object_slide(void *user, const korvane_slide *slide) {
     d->slides.push_back(tool::sha256_hex(std::vector<uint8_t>(slide->body, slide->body + slide->body_length)));
 }
 
-Delivered receive_object(const std::vector<Frame> &frames) {
+Delivered receive_object(Carriage carriage, const std::vector<Frame> &frames) {
     Delivered d;
     const int64_t live_before = seam::alloc_stats.live;
     korvane_events events{};
@@ -126,7 +147,10 @@ Delivered receive_object(const std::vector<Frame> &frames) {
     events.slide = on_object_slide;
     korvane_decoder *decoder = korvane_decoder_new(&events, &d);
     if (decoder == nullptr) return d;
-    for (const Frame &frame : frames) korvane_decoder_feed_frame(decoder, frame.data(), frame.size());
+    if (carriage == Carriage::DabPlus)
+        for (const Frame &au : frames) korvane_decoder_feed_aac_access_unit(decoder, au.data(), au.size());
+    else
+        for (const Frame &frame : frames) korvane_decoder_feed_frame(decoder, frame.data(), frame.size());
     korvane_decoder_free(decoder);
     d.live_after = seam::alloc_stats.live - live_before;
     return d;
@@ -141,8 +165,9 @@ std::string describe(const LabelKey &label) {
 }  // namespace
 
 const std::vector<std::string> &reference_stream_names() {
-    static const std::vector<std::string> names = {"stereo80-sls", "mono160-dlplus", "mono48-short", "lsf48-sls",
-                                                   "sls-public-png"};
+    static const std::vector<std::string> names = {"stereo80-sls",    "mono160-dlplus",        "mono48-short",
+                                                   "lsf48-sls",       "sls-public-png",        "dabp-public-48k",
+                                                   "dabp-public-88k", "dabp-public-categories"};
     return names;
 }
 
@@ -156,6 +181,19 @@ const std::vector<ReferenceStream> &reference_streams() {
     return streams;
 }
 
+const char *carriage_name(Carriage carriage) {
+    switch (carriage) {
+    case Carriage::LayerII: return "Layer II";
+    case Carriage::DabPlus: return "DAB+";
+    }
+    return "?";
+}
+
+std::vector<Frame> damage_stream(const ReferenceStream &stream, const Damage &damage, uint64_t seed) {
+    if (stream.carriage == Carriage::DabPlus) return damage_aus(stream.frames, damage, seed);
+    return damage_frames(stream.frames, stream.shape, damage, seed);
+}
+
 const char *decoder_name(DecoderKind kind) {
     switch (kind) {
     case DecoderKind::Default: return "default decoder";
@@ -164,10 +202,10 @@ const char *decoder_name(DecoderKind kind) {
     return "?";
 }
 
-Delivered receive(DecoderKind kind, const std::vector<Frame> &frames) {
+Delivered receive(DecoderKind kind, Carriage carriage, const std::vector<Frame> &frames) {
     switch (kind) {
-    case DecoderKind::Default: return receive_default(frames);
-    case DecoderKind::Object: return receive_object(frames);
+    case DecoderKind::Default: return receive_default(carriage, frames);
+    case DecoderKind::Object: return receive_object(carriage, frames);
     }
     return {};
 }
@@ -185,6 +223,7 @@ Tally tally(const Delivered &delivered, const ReferenceStream &stream) {
     for (const std::string &digest : delivered.slides) {
         if (stream.sent_slides.count(digest) != 0) {
             ++t.slides;
+            if (stream.sent_jpeg_slides.count(digest) != 0) ++t.jpeg_slides;
         } else {
             ++t.foreign_slides;
             t.foreign.push_back("slide sha256 " + digest);

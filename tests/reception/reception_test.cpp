@@ -1,11 +1,14 @@
 // Reception under damage (EN 300 401, 7.4.5: labels and data groups carry CRCs
 // so that a receiver can refuse what reception has broken). The reference
-// streams, damaged the ways reception damages them with fixed seeds, through
-// the default decoder and a korvane_decoder: nothing is ever delivered that the
-// stream does not carry (labels by bytes and character set, slides by body
-// digest), the library gives back everything it held, and the korvane_decoder
-// recovers at least as many labels and slides as the default decoder at every
-// level.
+// streams, Layer II frames and DAB+ access units, damaged the ways reception
+// damages them with fixed seeds, through the default decoder and a
+// korvane_decoder: nothing is ever delivered that the stream does not carry
+// (labels by bytes and character set, slides by body digest), the library
+// gives back everything it held, and the korvane_decoder recovers at least as
+// many labels and slides as the default decoder at every level, for each
+// carriage apart. Slides are compared like with like: event 402 of the default
+// decoder reports JPEG bodies only, a korvane_decoder's slide event PNG too, so
+// the comparison counts the korvane_decoder's JPEG slides only.
 //
 // KORVANE_RECEPTION_SEEDS=n runs n seeds per stream and level (default 5);
 // KORVANE_RECEPTION_TABLE=1 prints the recovery table after the suite
@@ -36,6 +39,13 @@ constexpr Damage kLevels[] = {
 };
 
 constexpr DecoderKind kDecoders[] = {DecoderKind::Default, DecoderKind::Object};
+constexpr Carriage kCarriages[] = {Carriage::LayerII, Carriage::DabPlus};
+
+size_t streams_of(Carriage carriage) {
+    size_t n = 0;
+    for (const ReferenceStream &stream : reference_streams()) n += stream.carriage == carriage ? 1 : 0;
+    return n;
+}
 
 unsigned seed_count() {
     const char *text = std::getenv("KORVANE_RECEPTION_SEEDS");
@@ -45,8 +55,9 @@ unsigned seed_count() {
 
 // One level over every stream and seed, through every decoder.
 struct Row {
-    std::map<DecoderKind, Tally> by_decoder;  // sums; foreign lines carry their run
-    std::vector<std::string> leaks;           // runs whose decoder left blocks behind
+    // Sums per carriage present; foreign lines carry their run.
+    std::map<Carriage, std::map<DecoderKind, Tally>> by_carriage;
+    std::vector<std::string> leaks;  // runs whose decoder left blocks behind
 };
 
 // Each level is run once per process, whichever of its tests asks first.
@@ -59,15 +70,16 @@ const Row &row_of(const Damage &damage) {
     const unsigned seeds = damage.kind == DamageKind::None ? 1u : seed_count();
     for (const ReferenceStream &stream : reference_streams()) {
         for (unsigned seed = 1; seed <= seeds; ++seed) {
-            const std::vector<Frame> frames = damage_frames(stream.frames, stream.shape, damage, seed);
+            const std::vector<Frame> frames = damage_stream(stream, damage, seed);
             for (DecoderKind decoder : kDecoders) {
                 const std::string run =
                     stream.name + ", " + name + ", seed " + std::to_string(seed) + ", " + decoder_name(decoder);
-                const Delivered delivered = receive(decoder, frames);
+                const Delivered delivered = receive(decoder, stream.carriage, frames);
                 const Tally t = tally(delivered, stream);
-                Tally &sum = row.by_decoder[decoder];
+                Tally &sum = row.by_carriage[stream.carriage][decoder];
                 sum.labels += t.labels;
                 sum.slides += t.slides;
+                sum.jpeg_slides += t.jpeg_slides;
                 sum.foreign_labels += t.foreign_labels;
                 sum.foreign_slides += t.foreign_slides;
                 for (const std::string &line : t.foreign) sum.foreign.push_back(run + ": " + line);
@@ -84,65 +96,81 @@ bool table_wanted() {
     return print != nullptr && *print != '\0' && *print != '0';
 }
 
+void print_table(Carriage carriage) {
+    const auto &sent = row_of(Damage{}).by_carriage.at(carriage).at(kDecoders[0]);
+    std::printf(
+        "\nRecovery over %zu %s streams x %u seeds: deliveries of labels and slides that the stream"
+        " carries, of %ld and %ld per level (first row: the undamaged streams, one run each; korvane_decoder"
+        " slides: all, and in brackets the JPEG ones that the comparison counts); never sent: delivered"
+        " though not carried\n\n",
+        streams_of(carriage), carriage_name(carriage), seed_count(), sent.labels * static_cast<long>(seed_count()),
+        sent.slides * static_cast<long>(seed_count()));
+    std::printf("| damage |");
+    for (DecoderKind d : kDecoders) std::printf(" %s: labels | slides | never sent |", decoder_name(d));
+    std::printf("\n|---|");
+    for (size_t i = 0; i < std::size(kDecoders); ++i) std::printf("---:|---:|---:|");
+    std::printf("\n");
+    for (const Damage &damage : kLevels) {
+        const auto &row = row_of(damage).by_carriage.at(carriage);
+        std::printf("| %s |", damage_name(damage).c_str());
+        for (DecoderKind d : kDecoders) {
+            const Tally &t = row.at(d);
+            if (d == DecoderKind::Object && t.jpeg_slides != t.slides)
+                std::printf(" %ld | %ld (%ld) | %ld |", t.labels, t.slides, t.jpeg_slides,
+                            t.foreign_labels + t.foreign_slides);
+            else
+                std::printf(" %ld | %ld | %ld |", t.labels, t.slides, t.foreign_labels + t.foreign_slides);
+        }
+        std::printf("\n");
+    }
+}
+
 class Reception : public ::testing::TestWithParam<Damage> {
 public:
-    // The recovery table, when asked for (scripts/reception-table.sh).
+    // The recovery tables, one per carriage, when asked for
+    // (scripts/reception-table.sh).
     static void TearDownTestSuite() {
-        if (!table_wanted() || reference_streams().empty()) return;
-        const Tally &sent = row_of(Damage{}).by_decoder.at(kDecoders[0]);
-        std::printf(
-            "\nRecovery over %zu streams x %u seeds: deliveries of labels and slides that the stream"
-            " carries, of %ld and %ld per level (first row: the undamaged streams, one run each);"
-            " never sent: delivered though not carried\n\n",
-            reference_streams().size(), seed_count(), sent.labels * static_cast<long>(seed_count()),
-            sent.slides * static_cast<long>(seed_count()));
-        std::printf("| damage |");
-        for (DecoderKind d : kDecoders) std::printf(" %s: labels | slides | never sent |", decoder_name(d));
-        std::printf("\n|---|");
-        for (size_t i = 0; i < std::size(kDecoders); ++i) std::printf("---:|---:|---:|");
-        std::printf("\n");
-        for (const Damage &damage : kLevels) {
-            const Row &row = row_of(damage);
-            std::printf("| %s |", damage_name(damage).c_str());
-            for (DecoderKind d : kDecoders) {
-                const Tally &t = row.by_decoder.at(d);
-                std::printf(" %ld | %ld | %ld |", t.labels, t.slides, t.foreign_labels + t.foreign_slides);
-            }
-            std::printf("\n");
-        }
+        if (!table_wanted()) return;
+        for (Carriage carriage : kCarriages)
+            if (streams_of(carriage) > 0) print_table(carriage);
         std::fflush(stdout);
     }
 
 protected:
     void SetUp() override {
         if (reference_streams().empty())
-            GTEST_SKIP() << "no Layer II reference stream in " << KORVANE_SHARED_DIR << "/streams";
+            GTEST_SKIP() << "no Layer II or DAB+ reference stream in " << KORVANE_SHARED_DIR << "/streams";
     }
 };
 
 TEST_P(Reception, DeliversNothingThatWasNotSent) {
     const Row &row = row_of(GetParam());
-    for (DecoderKind decoder : kDecoders)
-        for (const std::string &line : row.by_decoder.at(decoder).foreign)
-            ADD_FAILURE() << "delivered but never sent: " << line;
+    for (const auto &[carriage, by_decoder] : row.by_carriage)
+        for (DecoderKind decoder : kDecoders)
+            for (const std::string &line : by_decoder.at(decoder).foreign)
+                ADD_FAILURE() << "delivered but never sent: " << line;
     for (const std::string &line : row.leaks) ADD_FAILURE() << "left after the decoder's end: " << line;
     if (GetParam().kind == DamageKind::None) {
-        // Undamaged, every decoder delivers labels and slides: the comparison
-        // is not an empty one.
-        for (DecoderKind decoder : kDecoders) {
-            EXPECT_GT(row.by_decoder.at(decoder).labels, 0) << decoder_name(decoder);
-            EXPECT_GT(row.by_decoder.at(decoder).slides, 0) << decoder_name(decoder);
-        }
+        // Undamaged, every decoder delivers labels and slides from either
+        // carriage: the comparison is not an empty one.
+        for (const auto &[carriage, by_decoder] : row.by_carriage)
+            for (DecoderKind decoder : kDecoders) {
+                EXPECT_GT(by_decoder.at(decoder).labels, 0) << carriage_name(carriage) << ", " << decoder_name(decoder);
+                EXPECT_GT(by_decoder.at(decoder).slides, 0) << carriage_name(carriage) << ", " << decoder_name(decoder);
+            }
     }
 }
 
-// Summed over the streams and seeds of the level.
+// Summed over the streams and seeds of the level, for each carriage; slides
+// JPEG only (see the top).
 TEST_P(Reception, KorvaneDecoderRecoversAtLeastWhatTheDefaultDecoderDoes) {
     const Row &row = row_of(GetParam());
-    const Tally &object = row.by_decoder.at(DecoderKind::Object);
-    const Tally &fallback = row.by_decoder.at(DecoderKind::Default);
-    EXPECT_GE(object.labels, fallback.labels) << "labels";
-    EXPECT_GE(object.slides, fallback.slides) << "slides";
+    for (const auto &[carriage, by_decoder] : row.by_carriage) {
+        const Tally &object = by_decoder.at(DecoderKind::Object);
+        const Tally &fallback = by_decoder.at(DecoderKind::Default);
+        EXPECT_GE(object.labels, fallback.labels) << carriage_name(carriage) << ": labels";
+        EXPECT_GE(object.jpeg_slides, fallback.jpeg_slides) << carriage_name(carriage) << ": JPEG slides";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, Reception, ::testing::ValuesIn(kLevels), [](const auto &info) {
