@@ -8,23 +8,13 @@
 
 #include "support/dabplus_aus.h"
 #include "support/frames.h"
+#include "support/manifest.h"
 #include "support/pad_stream.h"
 #include "support/streams.h"
 #include "tools/decode/sha256.h"
 #include "tools/encode/crc16.h"
 
 namespace korvane::test {
-
-namespace {
-
-std::vector<uint8_t> from_hex(const std::string &hex) {
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
-}  // namespace
 
 std::ostream &operator<<(std::ostream &out, const SeenLabel &l) {
     return out << "label charset " << l.charset << " \"" << std::string(l.bytes.begin(), l.bytes.end()) << "\"";
@@ -114,7 +104,7 @@ std::optional<StreamExpectation> load_stream(const std::string &name) {
     e.name = name;
     e.frames = dabplus ? split_dabplus_aus(read_file(*stream)) : split_frames(read_file(*stream));
     for (const auto &label : manifest.at("labels"))
-        e.labels.push_back({label.at("charset").get<int>(), from_hex(label.at("hex").get<std::string>()), 0});
+        e.labels.push_back({label.at("charset").get<int>(), manifest_hex_bytes(label.at("hex").get<std::string>()), 0});
     if (manifest.contains("slides")) {
         for (const auto &slide : manifest.at("slides")) {
             // What the slide event delivers: the first complete copy of a

@@ -10,30 +10,15 @@
 #include "common/alloc.h"
 #include "korvane.h"
 #include "support/dabplus_aus.h"
+#include "support/manifest.h"
 #include "support/streams.h"
+#include "tools/common/byte_span.h"
 #include "tools/decode/sha256.h"
 #include "xpad/xpad.h"
 
 namespace korvane::test {
 
 namespace {
-
-std::vector<uint8_t> from_hex(const std::string &hex) {
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
-std::string to_hex(const std::vector<uint8_t> &bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (uint8_t b : bytes) {
-        s.push_back(digits[b >> 4]);
-        s.push_back(digits[b & 0xF]);
-    }
-    return s;
-}
 
 // A manifest names a slide's body format, or only its source file.
 bool is_jpeg(const nlohmann::json &slide) {
@@ -59,7 +44,7 @@ std::optional<ReferenceStream> load(const std::string &name) {
             manifest.at("pad_length_bytes").get<size_t>() + manifest.at("scf_crc_length_written").get<size_t>();
     }
     for (const auto &label : manifest.at("labels"))
-        s.sent_labels.emplace(label.at("charset").get<int>(), from_hex(label.at("hex").get<std::string>()));
+        s.sent_labels.emplace(label.at("charset").get<int>(), manifest_hex_bytes(label.at("hex").get<std::string>()));
     for (const auto &slide : manifest.at("slides")) {
         const std::string digest = slide.at("sha256").get<std::string>();
         s.sent_slides.insert(digest);
@@ -159,7 +144,8 @@ Delivered receive_object(Carriage carriage, const std::vector<Frame> &frames) {
 std::string describe(const LabelKey &label) {
     std::string text;
     for (uint8_t b : label.second) text.push_back(b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.');
-    return "label charset " + std::to_string(label.first) + " \"" + text + "\" " + to_hex(label.second);
+    return "label charset " + std::to_string(label.first) + " \"" + text + "\" " +
+           tool::hex_string(tool::ByteSpan(label.second));
 }
 
 }  // namespace

@@ -31,4 +31,11 @@ std::string manifest_object(const std::string &json, const char *key) {
     return json.substr(open, close - open + 1);
 }
 
+std::vector<uint8_t> manifest_hex_bytes(const std::string &hex) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
 }  // namespace korvane::test

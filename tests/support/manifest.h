@@ -2,9 +2,11 @@
 // enough that a key path found in text order names one value.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvane::test {
 
@@ -15,5 +17,8 @@ std::optional<long> manifest_number(const std::string &json, std::initializer_li
 // The flat object {...} that follows key (searched from the start), or an
 // empty string; look numbers up inside it to be sure of their object.
 std::string manifest_object(const std::string &json, const char *key);
+
+// The bytes a manifest's "hex" string spells (two digits each).
+std::vector<uint8_t> manifest_hex_bytes(const std::string &hex);
 
 }  // namespace korvane::test

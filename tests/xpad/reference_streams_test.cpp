@@ -7,19 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "support/streams.h"
+#include "tools/common/byte_span.h"
 
 namespace korvane::test {
 namespace {
-
-std::string to_hex(const Bytes &b) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (uint8_t v : b) {
-        s.push_back(digits[v >> 4]);
-        s.push_back(digits[v & 0xF]);
-    }
-    return s;
-}
 
 class ReferenceStream : public ::testing::TestWithParam<const char *> {
 protected:
@@ -50,7 +41,7 @@ TEST_P(ReferenceStream, GivesTheListedLabelsAndWholeDataGroups) {
     ASSERT_EQ(deliveries().size(), labels.size());
     for (size_t i = 0; i < labels.size(); ++i) {
         SCOPED_TRACE(testing::Message() << name << " label " << i + 1);
-        EXPECT_EQ(to_hex(deliveries()[i].bytes), labels[i].at("hex").get<std::string>());
+        EXPECT_EQ(tool::hex_string(tool::ByteSpan(deliveries()[i].bytes)), labels[i].at("hex").get<std::string>());
         EXPECT_EQ(deliveries()[i].charset, labels[i].at("charset").get<int>());
         EXPECT_EQ(deliveries()[i].length, labels[i].at("length").get<int>());
     }
