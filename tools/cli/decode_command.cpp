@@ -98,17 +98,8 @@ public:
     }
 
     // The decoder's events (korvane_events), the session as user.
-    static korvane_events events() {
-        korvane_events e{};
-        e.size = sizeof e;
-        e.label = [](void *user, const korvane_label *l) { static_cast<DecodeSession *>(user)->on_label(*l); };
-        e.slide = [](void *user, const korvane_slide *s) { static_cast<DecodeSession *>(user)->on_slide(*s); };
-        e.dlplus = [](void *user, const korvane_label *l, const korvane_dlplus *t) {
-            static_cast<DecodeSession *>(user)->on_dlplus(*l, *t);
-        };
-        e.label_clear = [](void *user) { static_cast<DecodeSession *>(user)->on_clear(); };
-        return e;
-    }
+    static korvane_events events() { return session_events<DecodeSession>(); }
+    friend korvane_events tool::session_events<DecodeSession>();
 
     // Standard output went away or failed.
     bool stopped() const { return out_.closed() || out_.failed() != 0; }

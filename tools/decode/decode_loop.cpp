@@ -40,17 +40,8 @@ public:
         time_ms_ = end_ms;
     }
 
-    static korvane_events events() {
-        korvane_events e{};
-        e.size = sizeof e;
-        e.label = [](void *user, const korvane_label *l) { static_cast<LoopSession *>(user)->on_label(*l); };
-        e.slide = [](void *user, const korvane_slide *s) { static_cast<LoopSession *>(user)->on_slide(*s); };
-        e.dlplus = [](void *user, const korvane_label *l, const korvane_dlplus *t) {
-            static_cast<LoopSession *>(user)->on_dlplus(*l, *t);
-        };
-        e.label_clear = [](void *user) { static_cast<LoopSession *>(user)->on_clear(); };
-        return e;
-    }
+    static korvane_events events() { return session_events<LoopSession>(); }
+    friend korvane_events tool::session_events<LoopSession>();
 
     uint64_t labels() const { return labels_; }
     uint64_t slides() const { return slides_; }

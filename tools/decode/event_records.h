@@ -38,4 +38,20 @@ private:
 // format: a PNG gets ".png" in place of ".jpg" or ".jpeg".
 std::string with_format_extension(const std::string &name, uint32_t format);
 
+// The events of a korvane_decoder whose user is a Session: each calls the
+// session's on_label, on_slide, on_dlplus or on_clear (the session makes
+// this function its friend when they are private).
+template <typename Session>
+korvane_events session_events() {
+    korvane_events e{};
+    e.size = sizeof e;
+    e.label = [](void *user, const korvane_label *l) { static_cast<Session *>(user)->on_label(*l); };
+    e.slide = [](void *user, const korvane_slide *s) { static_cast<Session *>(user)->on_slide(*s); };
+    e.dlplus = [](void *user, const korvane_label *l, const korvane_dlplus *t) {
+        static_cast<Session *>(user)->on_dlplus(*l, *t);
+    };
+    e.label_clear = [](void *user) { static_cast<Session *>(user)->on_clear(); };
+    return e;
+}
+
 }  // namespace korvane::tool
