@@ -1,7 +1,8 @@
 // CRC-16 over whole bytes, eight at a time. Table k holds the register effect
 // of a byte followed by k zero bytes, so eight bytes cost eight independent
-// lookups instead of a chain of eight dependent ones. Table 0 is the exported
-// table; the others are derived from it at compile time.
+// lookups instead of a chain of eight dependent ones; the last seven bytes or
+// fewer go four, two and one at a time. Table 0 is the exported table; the
+// others are derived from it at compile time.
 #pragma once
 
 #include <array>
@@ -33,7 +34,21 @@ inline uint32_t crc16_run(uint32_t reg, const uint8_t *p, size_t n) {
         reg =
             t[7][r >> 8] ^ t[6][r & 0xFF] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
     }
-    for (; n > 0; --n, ++p) reg = ((reg << 8) & 0xFFFF) ^ t[0][((reg >> 8) ^ *p) & 0xFF];
+    // The last seven bytes or fewer: four, two and one at a time, so that
+    // at most three lookups wait on each other.
+    if (n >= 4) {
+        const uint32_t r = reg ^ (uint32_t{p[0]} << 8 | p[1]);
+        reg = t[3][r >> 8] ^ t[2][r & 0xFF] ^ t[1][p[2]] ^ t[0][p[3]];
+        n -= 4;
+        p += 4;
+    }
+    if (n >= 2) {
+        const uint32_t r = reg ^ (uint32_t{p[0]} << 8 | p[1]);
+        reg = t[1][r >> 8] ^ t[0][r & 0xFF];
+        n -= 2;
+        p += 2;
+    }
+    if (n > 0) reg = ((reg << 8) & 0xFFFF) ^ t[0][((reg >> 8) ^ *p) & 0xFF];
     return reg;
 }
 
