@@ -1,5 +1,8 @@
-// CRC-16 throughput over 8 KB blocks, and over the shorter runs that data
-// groups (about 1 KB) and label segments bring.
+// CRC-16 throughput over 8 KB blocks, and over the runs the tool checks: FIB
+// and ETI header CRCs (30 bytes), DAB+ access units (100 to 1,000 bytes),
+// data groups (about 1 KB) and the ETI frame's main stream (1 to 6 KB). The
+// public functions take whichever path this processor has; BM_Crc16Path
+// runs every path by name, so that they can be compared on one machine.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -19,6 +22,11 @@ std::vector<uint8_t> block() {
         v = static_cast<uint8_t>(x);
     }
     return b;
+}
+
+// The run lengths that matter, shortest first.
+void run_lengths(benchmark::internal::Benchmark *b) {
+    for (const int n : {30, 64, 128, 256, 400, 1024, 1300, 3000, 6144, 8192}) b->Arg(n);
 }
 
 void BM_Crc16Calc(benchmark::State &state) {
@@ -45,6 +53,41 @@ void BM_Crc16CalcShort(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * n);
 }
 BENCHMARK(BM_Crc16CalcShort)->Arg(1024)->Arg(256)->Arg(64)->Arg(48);
+
+// One call per access unit, frame or block, as the tool makes them.
+void BM_Crc16StepRun(benchmark::State &state) {
+    const auto b = block();
+    const auto n = static_cast<uint16_t>(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(crc_16_step(0, b.data(), n));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * n);
+}
+BENCHMARK(BM_Crc16StepRun)->Apply(run_lengths);
+
+}  // namespace
+
+#include "crc/crc16_fold.h"
+
+namespace {
+
+using korvane::crc::Crc16Path;
+
+// Each path by name over the same lengths (skipped where the processor
+// lacks it).
+template <Crc16Path Path>
+void BM_Crc16Path(benchmark::State &state) {
+    if (!korvane::crc::crc16_path_available(Path)) {
+        state.SkipWithError("path not available on this processor");
+        return;
+    }
+    const auto b = block();
+    const auto n = static_cast<size_t>(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(korvane::crc::crc16_path_run(Path, 0xFFFF, b.data(), n));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+BENCHMARK_TEMPLATE(BM_Crc16Path, Crc16Path::slicing)->Apply(run_lengths);
+BENCHMARK_TEMPLATE(BM_Crc16Path, Crc16Path::clmul128)->Apply(run_lengths);
+BENCHMARK_TEMPLATE(BM_Crc16Path, Crc16Path::clmul256)->Apply(run_lengths);
+BENCHMARK_TEMPLATE(BM_Crc16Path, Crc16Path::clmul512)->Apply(run_lengths);
 
 }  // namespace
 
