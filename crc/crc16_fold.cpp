@@ -66,6 +66,13 @@ constexpr FoldPair fold_pair(unsigned d) {
     return {static_cast<int64_t>(crc16_xpow_mod(d + 64)), static_cast<int64_t>(crc16_xpow_mod(d))};
 }
 
+// Each pair as a constant, so that no compiler works the remainders out at
+// run time (clang does, in a plain call).
+template <unsigned D>
+inline constexpr FoldPair kFold = fold_pair(D);
+
+inline constexpr uint32_t kXPow64 = crc16_xpow_mod(64);
+
 // Byte shuffles for the last r (1..15) bytes of a run: loaded at 16 - r, the
 // left shift by r bytes (and, by its top bits, the r low bytes to keep);
 // loaded at 32 - r, the right shift by 16 - r bytes.
@@ -103,7 +110,7 @@ KORVANE_CRC_FOLD_TARGET inline __m128i fold(__m128i acc, __m128i k, __m128i next
 // leaves at most 15 bits above the low half, the second none), then one
 // round of the slicing tables over those eight bytes.
 KORVANE_CRC_FOLD_TARGET inline uint32_t reduce(__m128i acc) {
-    const __m128i k64 = _mm_cvtsi32_si128(static_cast<int>(crc16_xpow_mod(64)));
+    const __m128i k64 = _mm_cvtsi32_si128(static_cast<int>(kXPow64));
     const __m128i w = _mm_xor_si128(_mm_clmulepi64_si128(acc, k64, 0x01), _mm_move_epi64(acc));
     const __m128i v = _mm_xor_si128(_mm_clmulepi64_si128(w, k64, 0x01), _mm_move_epi64(w));
     const auto x = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
@@ -118,7 +125,7 @@ KORVANE_CRC_FOLD_TARGET inline uint32_t reduce(__m128i acc) {
 // stays inside it; acc * x^(8r) + T is H * x^128 + B, with H the top r bytes
 // of acc and B its other bytes followed by T, one more fold.
 KORVANE_CRC_FOLD_TARGET inline uint32_t finish(__m128i acc, const uint8_t *p, size_t n, __m128i order) {
-    const __m128i k128 = multipliers(fold_pair(128));
+    const __m128i k128 = multipliers(kFold<128>);
     for (; n >= 16; n -= 16, p += 16) acc = fold(acc, k128, load_block(p, order));
     if (n > 0) {
         const __m128i last = load_block(p + n - 16, order);
@@ -144,7 +151,7 @@ KORVANE_CRC_FOLD_TARGET uint32_t fold_run_128(uint32_t reg, const uint8_t *p, si
         n -= 48;
         // Four independent lanes hide the multiplier's latency; each moves on
         // by 64 bytes a round.
-        const __m128i k512 = multipliers(fold_pair(512));
+        const __m128i k512 = multipliers(kFold<512>);
         for (; n >= 64; n -= 64, p += 64) {
             acc = fold(acc, k512, load_block(p, order));
             a1 = fold(a1, k512, load_block(p + 16, order));
@@ -154,8 +161,8 @@ KORVANE_CRC_FOLD_TARGET uint32_t fold_run_128(uint32_t reg, const uint8_t *p, si
         // The four lanes meet: acc * x^384 + a1 * x^256 + a2 * x^128 + a3.
         const __m128i zero = _mm_setzero_si128();
         const __m128i a01 =
-            _mm_xor_si128(fold(acc, multipliers(fold_pair(384)), zero), fold(a1, multipliers(fold_pair(256)), zero));
-        acc = _mm_xor_si128(a01, fold(a2, multipliers(fold_pair(128)), a3));
+            _mm_xor_si128(fold(acc, multipliers(kFold<384>), zero), fold(a1, multipliers(kFold<256>), zero));
+        acc = _mm_xor_si128(a01, fold(a2, multipliers(kFold<128>), a3));
     }
     return finish(acc, p, n, order);
 }
@@ -184,14 +191,14 @@ KORVANE_CRC_FOLD256_TARGET uint32_t fold_run_256(uint32_t reg, const uint8_t *p,
     __m256i y = _mm256_xor_si256(load_block256(p, order256), start);
     p += 32;
     n -= 32;
-    const __m256i k256 = multipliers256(fold_pair(256));
+    const __m256i k256 = multipliers256(kFold<256>);
     if (n >= 96) {
         __m256i y1 = load_block256(p, order256);
         __m256i y2 = load_block256(p + 32, order256);
         __m256i y3 = load_block256(p + 64, order256);
         p += 96;
         n -= 96;
-        const __m256i k1024 = multipliers256(fold_pair(1024));
+        const __m256i k1024 = multipliers256(kFold<1024>);
         for (; n >= 128; n -= 128, p += 128) {
             y = fold256(y, k1024, load_block256(p, order256));
             y1 = fold256(y1, k1024, load_block256(p + 32, order256));
@@ -200,13 +207,13 @@ KORVANE_CRC_FOLD256_TARGET uint32_t fold_run_256(uint32_t reg, const uint8_t *p,
         }
         // The registers meet: y * x^768 + y1 * x^512 + y2 * x^256 + y3.
         const __m256i zero = _mm256_setzero_si256();
-        const __m256i y01 = _mm256_xor_si256(fold256(y, multipliers256(fold_pair(768)), zero),
-                                             fold256(y1, multipliers256(fold_pair(512)), zero));
+        const __m256i y01 = _mm256_xor_si256(fold256(y, multipliers256(kFold<768>), zero),
+                                             fold256(y1, multipliers256(kFold<512>), zero));
         y = _mm256_xor_si256(y01, fold256(y2, k256, y3));
     }
     for (; n >= 32; n -= 32, p += 32) y = fold256(y, k256, load_block256(p, order256));
     // Its two lanes meet: the first one is 128 bits ahead.
-    const __m128i acc = fold(_mm256_castsi256_si128(y), multipliers(fold_pair(128)), _mm256_extracti128_si256(y, 1));
+    const __m128i acc = fold(_mm256_castsi256_si128(y), multipliers(kFold<128>), _mm256_extracti128_si256(y, 1));
     return finish(acc, p, n, order);
 }
 
@@ -234,14 +241,14 @@ KORVANE_CRC_FOLD512_TARGET uint32_t fold_run_512(uint32_t reg, const uint8_t *p,
     __m512i z = _mm512_xor_si512(load_block512(p, order512), start);
     p += 64;
     n -= 64;
-    const __m512i k512 = multipliers512(fold_pair(512));
+    const __m512i k512 = multipliers512(kFold<512>);
     if (n >= 192) {
         __m512i z1 = load_block512(p, order512);
         __m512i z2 = load_block512(p + 64, order512);
         __m512i z3 = load_block512(p + 128, order512);
         p += 192;
         n -= 192;
-        const __m512i k2048 = multipliers512(fold_pair(2048));
+        const __m512i k2048 = multipliers512(kFold<2048>);
         for (; n >= 256; n -= 256, p += 256) {
             z = fold512(z, k2048, load_block512(p, order512));
             z1 = fold512(z1, k2048, load_block512(p + 64, order512));
@@ -250,13 +257,13 @@ KORVANE_CRC_FOLD512_TARGET uint32_t fold_run_512(uint32_t reg, const uint8_t *p,
         }
         // The registers meet: z * x^1536 + z1 * x^1024 + z2 * x^512 + z3.
         const __m512i zero = _mm512_setzero_si512();
-        const __m512i z01 = _mm512_xor_si512(fold512(z, multipliers512(fold_pair(1536)), zero),
-                                             fold512(z1, multipliers512(fold_pair(1024)), zero));
+        const __m512i z01 = _mm512_xor_si512(fold512(z, multipliers512(kFold<1536>), zero),
+                                             fold512(z1, multipliers512(kFold<1024>), zero));
         z = _mm512_xor_si512(z01, fold512(z2, k512, z3));
     }
     for (; n >= 64; n -= 64, p += 64) z = fold512(z, k512, load_block512(p, order512));
     // Its four lanes meet, 384, 256, 128 and 0 bits ahead of the last.
-    const FoldPair k384 = fold_pair(384), k256 = fold_pair(256), k128 = fold_pair(128);
+    const FoldPair k384 = kFold<384>, k256 = kFold<256>, k128 = kFold<128>;
     const __m512i lanes = _mm512_set_epi64(0, 0, k128.lower_half, k128.upper_half, k256.lower_half, k256.upper_half,
                                            k384.lower_half, k384.upper_half);
     const __m512i last_lane = _mm512_maskz_mov_epi64(0xC0, z);
