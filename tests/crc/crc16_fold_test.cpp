@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,8 @@ const PathCase kPaths[] = {
     {"clmul256", Crc16Path::clmul256},
     {"clmul512", Crc16Path::clmul512},
 };
+
+void PrintTo(const PathCase &c, std::ostream *os) { *os << c.name; }
 
 class Crc16EveryPath : public ::testing::TestWithParam<PathCase> {
 protected:
