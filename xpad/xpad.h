@@ -12,13 +12,17 @@
 // xpad_app_decode (the dispatch by application type) closes this header.
 // Forgets the dynamic label under way.
 void xpad_dls_reset(korvane_decoder &d);
-// Releases the data group under way.
+// Drops the data group under way and the length indicator; the decoder
+// keeps its data group buffer for the next one.
 void xpad_dg_reset(korvane_decoder &d);
+// The same, and gives the data group buffer back.
+void xpad_dg_release(korvane_decoder &d);
 
-// The same three for the default decoder (xpad_app_decode as defined below).
+// The same four for the default decoder (xpad_app_decode as defined below).
 void xpad_app_decode(uint32_t app_type, int32_t length, const uint8_t *data, int mode);
 void xpad_dls_reset();
 void xpad_dg_reset();
+void xpad_dg_release();
 
 // ---------------------------------------------------------------------------
 // Dynamic label (X-PAD application types 2 and 3)
