@@ -445,19 +445,24 @@ TEST_F(RoadTest, HeaderBeforeBody) {
 }
 
 // What an image costs: per session its record, per stored segment its record
-// and its bytes, and the body's join buffer, which the slot keeps as its body;
-// the header is joined without one. Either order of header and body.
+// and its bytes, all carved from the decoder's arena (each still a request
+// the allocator seam can fail), and from the heap only the arena's block and
+// the body's join buffer, which the slot keeps as its body; the header is
+// joined without one. Either order of header and body.
 TEST_F(RoadTest, AnImageAllocatesItsSegmentsAndOneJoinedBody) {
     for (const bool header_first : {true, false}) {
         SCOPED_TRACE(header_first ? "header first" : "body first");
         mot_decoder_init(record_delivery);
         deliveries.clear();
         const uint64_t calls = seam::alloc_stats.calls;
+        const uint64_t carved = seam::alloc_stats.carved;
         if (header_first) header();
         body();
         if (!header_first) header();
         expect_one_delivery();
-        EXPECT_EQ(seam::alloc_stats.calls - calls, 2u + 2u * 6u + 1u);
+        const uint64_t carves = seam::alloc_stats.carved - carved;
+        EXPECT_EQ(carves, 2u + 2u * 6u) << "sessions, segment records and their bytes";
+        EXPECT_EQ(seam::alloc_stats.calls - calls - carves, 1u + 1u) << "the arena's block and the joined body";
     }
 }
 
