@@ -26,12 +26,17 @@ public:
     // all lie inside the frame; else copies nothing and returns false.
     bool copy(size_t first, size_t count, uint8_t *out) const {
         if (!contains(first, count)) return false;
-        // Checked once for the whole run: X-PAD bytes first .. first + count - 1
-        // lie at frame positions end - 1 down to end - count. A word at a
-        // time, since swapping the bytes of a word read from memory reverses
-        // them.
-        const ByteView run = frame_.sub(size_ - first - count, count);
-        const uint8_t *const end = run.data() + run.size();
+        copy_inside(first, count, out);
+        return true;
+    }
+
+    // The same for a run the caller has checked with contains().
+    void copy_inside(size_t first, size_t count, uint8_t *out) const {
+        // X-PAD bytes first .. first + count - 1 lie at frame positions end - 1
+        // down to end - count. A word at a time, since swapping the bytes of a
+        // word read from memory reverses them.
+        const uint8_t *const run = frame_.data() + (size_ - first - count);
+        const uint8_t *const end = run + count;
         if (count == kFullSubfield) {
             // A whole 48-byte subfield, the size of every full piece of a
             // long field: six words without a loop.
@@ -41,14 +46,13 @@ public:
             for (; count - done >= 8; done += 8) store_reversed<uint64_t>(end - done - 8, &out[done]);
             // The rest as the run's first eight bytes, overlapping bytes
             // already written with the same values.
-            if (done < count) store_reversed<uint64_t>(run.data(), &out[count - 8]);
+            if (done < count) store_reversed<uint64_t>(run, &out[count - 8]);
         } else if (count >= 4) {
             store_reversed<uint32_t>(end - 4, out);
-            store_reversed<uint32_t>(run.data(), &out[count - 4]);
+            store_reversed<uint32_t>(run, &out[count - 4]);
         } else {
             for (size_t done = 0; done < count; ++done) out[done] = end[-1 - static_cast<ptrdiff_t>(done)];
         }
-        return true;
     }
 
 private:

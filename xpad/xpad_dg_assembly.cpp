@@ -130,17 +130,18 @@ void xpad_dg_append(korvane_decoder &d, int32_t length, const uint8_t *data) {
     // Bytes beyond the announced end are dropped; they start nothing.
     const size_t room = static_cast<size_t>(dg.dg_size - dg.dg_offset);
     const size_t take = std::min(field.size(), room);
-    // A whole 48-byte subfield, the common piece, as a fixed-size copy the
-    // compiler writes out inline: the path of a group not yet complete then
-    // makes no call.
-    constexpr size_t kFullSubfield = sizeof(xpad_ci_t::subfield);
-    if (take == kFullSubfield)
-        std::memcpy(dg.dg_buffer + dg.dg_offset, field.data(), kFullSubfield);
-    else if (take > 0)
-        std::memcpy(dg.dg_buffer + dg.dg_offset, field.data(), take);
+    // A field is at most one 48-byte subfield: copied inline in fixed-size
+    // pieces, so that the path of a group not yet complete makes no call.
+    xpad_copy_piece(dg.dg_buffer + dg.dg_offset, field.data(), take);
     dg.dg_offset += static_cast<int32_t>(take);
     if (dg.dg_offset < dg.dg_size) return;
     dg_complete(d);
+}
+
+void xpad_dg_filled(korvane_decoder &d, size_t take) {
+    xpad_dg_t &dg = d.dg.dg;
+    dg.dg_offset += static_cast<int32_t>(take);
+    if (dg.dg_size != 0 && dg.dg_offset >= dg.dg_size) dg_complete(d);
 }
 
 void xpad_dg_reset(korvane_decoder &d) {
