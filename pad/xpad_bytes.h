@@ -41,11 +41,19 @@ public:
             // A whole 48-byte subfield, the size of every full piece of a
             // long field: six words without a loop.
             store_reversed_words<kFullSubfield / 8>(end, out);
+        } else if (count >= 8 && count < kFullSubfield) {
+            // Whole words, at most five, then the rest as the run's first
+            // eight bytes, overlapping bytes already written with the same
+            // values. Unrolled: a piece is never longer than a subfield.
+            store_reversed<uint64_t>(end - 8, out);
+            if (count >= 16) store_reversed<uint64_t>(end - 16, &out[8]);
+            if (count >= 24) store_reversed<uint64_t>(end - 24, &out[16]);
+            if (count >= 32) store_reversed<uint64_t>(end - 32, &out[24]);
+            if (count >= 40) store_reversed<uint64_t>(end - 40, &out[32]);
+            if (count % 8 != 0) store_reversed<uint64_t>(run, &out[count - 8]);
         } else if (count >= 8) {
             size_t done = 0;
             for (; count - done >= 8; done += 8) store_reversed<uint64_t>(end - done - 8, &out[done]);
-            // The rest as the run's first eight bytes, overlapping bytes
-            // already written with the same values.
             if (done < count) store_reversed<uint64_t>(run, &out[count - 8]);
         } else if (count >= 4) {
             store_reversed<uint32_t>(end - 4, out);
