@@ -45,6 +45,7 @@ void release_block(MotArenaBlock *block) {
 
 void mark_carve(uint8_t *p, size_t size) {
     if (!kMarksEveryPiece) return;
+    mark_usable(p - kGap, kGap);
     std::memcpy(p - kGap, &size, sizeof size);
     mark_unusable(p - kGap, kGap);
     mark_usable(p, size);
