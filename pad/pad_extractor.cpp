@@ -42,7 +42,7 @@ void clear_property(audio_property_t &property) {
 
 // Short X-PAD: four bytes (7.4.2.1). With CI: CI byte at position 12, three
 // data bytes at 13 to 15. Without: four data bytes at 13 to 16.
-void read_short(korvane_decoder &d, const XpadBytes &xpad, bool ci_flag) {
+void read_short(korvane_decoder &d, XpadBytes xpad, bool ci_flag) {
     audio_property_t &property = *d.records.property;
     xpad_ci_t &record = property.ci[0];
     if (ci_flag) {
@@ -57,7 +57,7 @@ void read_short(korvane_decoder &d, const XpadBytes &xpad, bool ci_flag) {
 
 // Variable size X-PAD with a CI list (7.4.2.2): up to four CIs, ended by type 0
 // when shorter, then the subfields in CI order.
-void read_ci_list(korvane_decoder &d, const XpadBytes &xpad) {
+void read_ci_list(korvane_decoder &d, XpadBytes xpad) {
     audio_property_t &property = *d.records.property;
     size_t k = 0;
     size_t count = 0;
@@ -85,7 +85,7 @@ void read_ci_list(korvane_decoder &d, const XpadBytes &xpad) {
 // A continued MOT data group field: its pieces into the records, and the
 // field into the data group under way at once (the same bytes, and the same
 // end of the group, as piece by piece).
-void continue_data_group(korvane_decoder &d, const XpadBytes &xpad, size_t total, uint32_t type, uint32_t routed) {
+void continue_data_group(korvane_decoder &d, XpadBytes xpad, size_t total, uint32_t type, uint32_t routed) {
     xpad_ci_t *const records = d.records.property->ci;
     // Up to four whole pieces in records 0 to 3, then the rest: in the next
     // record, or in the fifth piece's own storage after four whole ones.
@@ -124,7 +124,7 @@ void continue_data_group(korvane_decoder &d, const XpadBytes &xpad, size_t total
 
 // Variable size X-PAD without CI: one subfield continuing the previous frame's
 // last one, handed on in pieces that fit a record's subfield.
-void read_continuation(korvane_decoder &d, const XpadBytes &xpad, const xpad_continuation_t &previous) {
+void read_continuation(korvane_decoder &d, XpadBytes xpad, const xpad_continuation_t &previous) {
     if (previous.app_type == kXpadEndMarker) return;
     const auto total = static_cast<size_t>(previous.length);
     if (!xpad.contains(0, total)) return;
@@ -148,7 +148,7 @@ void read_continuation(korvane_decoder &d, const XpadBytes &xpad, const xpad_con
 }
 
 // Kept out of line so that a frame without X-PAD takes the short way.
-[[gnu::noinline]] void read_xpad(korvane_decoder &d, const XpadBytes &xpad, const xpad_continuation_t &previous) {
+[[gnu::noinline]] void read_xpad(korvane_decoder &d, XpadBytes xpad, const xpad_continuation_t &previous) {
     const audio_property_t &property = *d.records.property;
     const bool ci_flag = property.ci_flag != 0;
     if (property.xpad_indicator == 1)
@@ -161,7 +161,7 @@ void read_continuation(korvane_decoder &d, const XpadBytes &xpad, const xpad_con
 
 // Everything after the PAD has been found, whatever carried it: the F-PAD
 // (byte L-1 fpad_l1, byte L fpad_l), and the X-PAD in front of it.
-inline void read_pad(korvane_decoder &d, const XpadBytes &xpad, uint8_t fpad_l1, uint8_t fpad_l,
+inline void read_pad(korvane_decoder &d, XpadBytes xpad, uint8_t fpad_l1, uint8_t fpad_l,
                      const xpad_continuation_t &previous) {
     audio_property_t &property = *d.records.property;
     property.fpad_type = fpad_l1 >> 6;

@@ -15,12 +15,13 @@ namespace korvane {
 class XpadBytes {
 public:
     // frame: the whole frame (L bytes); origin: position of X-PAD byte 0.
-    constexpr XpadBytes(ByteView frame, size_t origin) : frame_(frame), size_(origin < frame.size() ? origin + 1 : 0) {}
+    constexpr XpadBytes(ByteView frame, size_t origin)
+        : bytes_(frame.data()), size_(origin < frame.size() ? origin + 1 : 0) {}
 
     constexpr size_t size() const { return size_; }
     constexpr bool contains(size_t first, size_t count) const { return first <= size_ && count <= size_ - first; }
     // X-PAD byte k, or 0 beyond the frame's first byte.
-    constexpr uint8_t at(size_t k) const { return k < size_ ? frame_.at(size_ - 1 - k) : 0; }
+    constexpr uint8_t at(size_t k) const { return k < size_ ? bytes_[size_ - 1 - k] : 0; }
 
     // Copies X-PAD bytes first to first + count - 1 to out[0..count) when they
     // all lie inside the frame; else copies nothing and returns false.
@@ -35,7 +36,7 @@ public:
         // X-PAD bytes first .. first + count - 1 lie at frame positions end - 1
         // down to end - count. A word at a time, since swapping the bytes of a
         // word read from memory reverses them.
-        const uint8_t *const run = frame_.data() + (size_ - first - count);
+        const uint8_t *const run = bytes_ + (size_ - first - count);
         const uint8_t *const end = run + count;
         if (count == kFullSubfield) {
             // A whole 48-byte subfield, the size of every full piece of a
@@ -84,10 +85,21 @@ private:
             word = __builtin_bswap64(word);
         else
             word = __builtin_bswap32(word);
+            // GCC 12 warns here where it inlines a copy of a run it cannot see
+            // is at least a word long (the count >= 8 branches ensure it).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
         std::memcpy(to, &word, sizeof word);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     }
 
-    ByteView frame_;
+    // The frame's first size_ bytes, X-PAD byte 0 the last of them: all of
+    // them lie inside the frame, so one check against size_ bounds a read.
+    const uint8_t *bytes_;
     size_t size_;
 };
 
