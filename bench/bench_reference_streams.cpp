@@ -1,9 +1,9 @@
 // Every reference stream of the shared folder through a whole decoder, the
 // loop a host runs: the stream preloaded as frames, handed over back to back,
 // the decoder started and ended once per pass inside the timed loop, 200
-// passes. Reports ns per frame and the library's allocations per frame (through
-// the allocator seam), with the labels and slides one pass delivers, for the
-// default decoder and for a korvane_decoder.
+// passes. Reports ns per frame and the library's heap allocations per frame
+// (through the allocator seam), with the labels and slides one pass delivers,
+// for the default decoder and for a korvane_decoder.
 //
 // Layer II streams (.mp2) go in frame by frame (audio_gethering_pad,
 // korvane_decoder_feed_frame); DAB+ sub-channel streams (.dabp) are split

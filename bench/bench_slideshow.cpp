@@ -174,6 +174,7 @@ void BM_SlideshowStream(benchmark::State &state) {
     const uint64_t census_images = images_delivered;
 
     uint64_t allocs = 0;
+    uint64_t carves = 0;
     images_delivered = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -183,6 +184,7 @@ void BM_SlideshowStream(benchmark::State &state) {
         for (const auto &f : stream.frames) audio_gethering_pad(f.data());
         benchmark::DoNotOptimize(audio_property.frame_length);
         allocs += counter.count();
+        carves += counter.carves();
     }
     mot_decoder_exit();
     audio_pad_exit();
@@ -197,11 +199,12 @@ void BM_SlideshowStream(benchmark::State &state) {
     state.counters["images"] = benchmark::Counter(images, benchmark::Counter::kAvgIterations);
     if (images_delivered > 0 && census_images > 0) {
         state.counters["allocs/image"] = static_cast<double>(allocs) / images;
-        // One per data group, two per stored segment (node and bytes), and the
-        // body's join buffer, which the slot keeps as the image's body.
+        // Records and bytes carved from the decoder's MOT arena, no heap allocation each.
+        state.counters["carves/image"] = static_cast<double>(carves) / images;
+        // At most one heap allocation per data group the image arrived in,
+        // and one more: the body the slot keeps.
         state.counters["bound/image"] =
-            static_cast<double>(pass.data_groups + 2 * pass.segments.size() + census_images) /
-            static_cast<double>(census_images);
+            static_cast<double>(pass.data_groups + census_images) / static_cast<double>(census_images);
     }
 }
 BENCHMARK(BM_SlideshowStream)->Unit(benchmark::kMicrosecond);

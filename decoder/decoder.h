@@ -11,6 +11,7 @@
 #include "decoder/decoder_options.h"
 #include "decoder/ext_state.h"
 #include "korvane.h"
+#include "mot/mot_arena.h"
 #include "mot/mot_object_table.h"
 #include "pad/pad_state.h"
 #include "xpad/xpad_state.h"
@@ -32,6 +33,8 @@ struct mot_state_t {
     bool ready = false;  // false until the first mot_decoder_init (or reset)
     // ContentName bytes each slot's content_name holds, charset byte included.
     uint8_t content_name_length[kMotSlotCount] = {};
+    // Records and bytes of the sessions in its header and body lists.
+    korvane::MotArena arena;
 };
 
 struct korvane_decoder {

@@ -43,11 +43,11 @@ mot_session_t *mot_store_segment(korvane_decoder &d, ordered_list_t *list, uint1
     mot_take_slot(d, transport_id);
     mot_session_t *session = mot_find_session(list, transport_id);
     if (session == nullptr) {
-        mot_insert_element(list, transport_id);
+        mot_insert_session(mot_decoder_memory(d), list, transport_id);
         session = mot_find_session(list, transport_id);
         if (session == nullptr) return nullptr;
     }
-    if (!mot_put_segment(session, segment_number, bytes, length).stored) return nullptr;
+    if (!mot_put_segment(mot_decoder_memory(d), session, segment_number, bytes, length).stored) return nullptr;
     return session;
 }
 

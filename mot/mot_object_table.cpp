@@ -6,6 +6,7 @@
 
 #include "common/alloc.h"
 #include "decoder/decoder.h"
+#include "mot/mot_segment_store.h"
 
 using korvane::mem_alloc;
 using korvane::mem_free;
@@ -109,8 +110,9 @@ int mot_clear_object(korvane_decoder &d, int index) {
     mot_reset_slot(slot);
     d.mot.content_name_length[index] = 0;
     d.ext.slides[index] = mot_slide_state_t{};
-    mot_remove_element(d.records.header_list, static_cast<uint16_t>(transport_id));
-    mot_remove_element(d.records.body_list, static_cast<uint16_t>(transport_id));
+    const mot_store_memory_t memory = mot_decoder_memory(d);
+    mot_remove_session(memory, d.records.header_list, static_cast<uint16_t>(transport_id));
+    mot_remove_session(memory, d.records.body_list, static_cast<uint16_t>(transport_id));
     return transport_id;
 }
 
@@ -198,6 +200,8 @@ extern "C" int mot_get_content_type(const mot_header_core_t *core) {
 
 void mot_release_all(korvane_decoder &d) {
     for (size_t i = 0; i < kMotSlotCount; ++i) mot_clear_object(d, static_cast<int>(i));
+    // Every session of the decoder's own went with its slot.
+    korvane::mot_arena_trim(d.mot.arena);
 }
 
 void mot_reset(korvane_decoder &d) {

@@ -5,10 +5,11 @@
 #include <cstring>
 
 #include "common/alloc.h"
+#include "decoder/decoder.h"
 
-using korvane::mem_alloc;
-using korvane::mem_calloc;
-using korvane::mem_free;
+using korvane::mot_arena_alloc;
+using korvane::mot_arena_calloc;
+using korvane::mot_arena_free;
 
 ordered_list_t header_list{};
 ordered_list_t body_list{};
@@ -19,12 +20,26 @@ namespace {
 mot_session_t *mot_as_session(ordered_node_t *node) { return reinterpret_cast<mot_session_t *>(node); }
 mot_segment_t *mot_as_segment(ordered_node_t *node) { return reinterpret_cast<mot_segment_t *>(node); }
 
-void mot_free_segment(mot_segment_t *segment) {
-    mem_free(segment->data);
-    mem_free(segment);
+void *mot_new(const mot_store_memory_t &memory, size_t size) {
+    return mot_arena_alloc(memory.carve ? memory.held : nullptr, size);
+}
+void *mot_new_zeroed(const mot_store_memory_t &memory, size_t size) {
+    return mot_arena_calloc(memory.carve ? memory.held : nullptr, size);
+}
+void mot_give_back(const mot_store_memory_t &memory, void *p) { mot_arena_free(memory.held, p); }
+
+void mot_free_segment(const mot_store_memory_t &memory, mot_segment_t *segment) {
+    mot_give_back(memory, segment->data);
+    mot_give_back(memory, segment);
 }
 
 }  // namespace
+
+mot_store_memory_t mot_decoder_memory(korvane_decoder &d) { return {&d.mot.arena, true}; }
+
+// The host's records come from the heap; what it gives back of the default
+// decoder's lists goes back to that decoder's arena.
+mot_store_memory_t mot_host_memory() { return {&korvane_default_decoder.mot.arena, false}; }
 
 int mot_match_key(void *node, void *key) {
     const uint32_t wanted = *static_cast<const uint16_t *>(key);
@@ -48,8 +63,8 @@ extern "C" ordered_node_t *mot_search_session(ordered_list_t *list, uint16_t key
 extern "C" ordered_node_t *mot_search_element(ordered_list_t *list, uint16_t key)
     __attribute__((alias("mot_search_session")));
 
-extern "C" ordered_list_t *mot_insert_element(ordered_list_t *list, uint16_t transport_id) {
-    auto *session = static_cast<mot_session_t *>(mem_calloc(sizeof(mot_session_t)));
+ordered_list_t *mot_insert_session(const mot_store_memory_t &memory, ordered_list_t *list, uint16_t transport_id) {
+    auto *session = static_cast<mot_session_t *>(mot_new_zeroed(memory, sizeof(mot_session_t)));
     if (session == nullptr) return nullptr;
     session->transport_id = transport_id;
     const uint32_t before = list->count;
@@ -57,7 +72,7 @@ extern "C" ordered_list_t *mot_insert_element(ordered_list_t *list, uint16_t tra
     if (list->count == before) {
         // A list without a valid mode links no second node; an unlinked
         // session could never be found or freed again.
-        mem_free(session);
+        mot_give_back(memory, session);
         return nullptr;
     }
     mot_list_init(&session->segments);
@@ -65,15 +80,19 @@ extern "C" ordered_list_t *mot_insert_element(ordered_list_t *list, uint16_t tra
     return &session->segments;
 }
 
-mot_put_outcome_t mot_put_segment(mot_session_t *session, uint16_t segment_number, const uint8_t *bytes,
-                                  uint16_t length) {
+extern "C" ordered_list_t *mot_insert_element(ordered_list_t *list, uint16_t transport_id) {
+    return mot_insert_session(mot_host_memory(), list, transport_id);
+}
+
+mot_put_outcome_t mot_put_segment(const mot_store_memory_t &memory, mot_session_t *session, uint16_t segment_number,
+                                  const uint8_t *bytes, uint16_t length) {
     mot_segment_t *segment = mot_as_segment(mot_search_session(&session->segments, segment_number));
     if (segment == nullptr) {
-        segment = static_cast<mot_segment_t *>(mem_calloc(sizeof(mot_segment_t)));
+        segment = static_cast<mot_segment_t *>(mot_new_zeroed(memory, sizeof(mot_segment_t)));
         if (segment == nullptr) return {nullptr, false};
-        segment->data = static_cast<uint8_t *>(mem_alloc(length));
+        segment->data = static_cast<uint8_t *>(mot_new(memory, length));
         if (segment->data == nullptr) {
-            mem_free(segment);
+            mot_give_back(memory, segment);
             return {nullptr, false};
         }
         if (length != 0) std::memcpy(segment->data, bytes, length);
@@ -82,7 +101,7 @@ mot_put_outcome_t mot_put_segment(mot_session_t *session, uint16_t segment_numbe
         const uint32_t before = session->segments.count;
         ordered_list_push(&session->segments, &segment->link, segment_number);
         if (session->segments.count == before) {
-            mot_free_segment(segment);
+            mot_free_segment(memory, segment);
             return {nullptr, false};
         }
         session->total_size += length;
@@ -96,14 +115,19 @@ mot_put_outcome_t mot_put_segment(mot_session_t *session, uint16_t segment_numbe
     }
     // The new bytes are allocated before the old ones go, so a failure leaves
     // the segment and total_size as they were.
-    auto *data = static_cast<uint8_t *>(mem_alloc(length));
+    auto *data = static_cast<uint8_t *>(mot_new(memory, length));
     if (data == nullptr) return {nullptr, false};
     if (length != 0) std::memcpy(data, bytes, length);
     session->total_size = session->total_size - segment->length + length;
-    mem_free(segment->data);
+    mot_give_back(memory, segment->data);
     segment->data = data;
     segment->length = length;
     return {data, true};
+}
+
+mot_put_outcome_t mot_put_segment(mot_session_t *session, uint16_t segment_number, const uint8_t *bytes,
+                                  uint16_t length) {
+    return mot_put_segment(mot_host_memory(), session, segment_number, bytes, length);
 }
 
 extern "C" void *mot_add_session(mot_session_t *session, uint16_t segment_number, const uint8_t *bytes,
@@ -159,21 +183,29 @@ extern "C" void mot_delete_session(ordered_list_t *list, uint16_t transport_id, 
     if (segment == nullptr) return;
     session->total_size -= segment->length;
     ordered_list_pop_item(&session->segments, &segment->link);
-    mot_free_segment(segment);
+    mot_free_segment(mot_host_memory(), segment);
 }
 
-extern "C" void mot_delete_all_session(ordered_list_t *segments) {
+void mot_delete_all_segments(const mot_store_memory_t &memory, ordered_list_t *segments) {
     while (segments->count != 0) {
         ordered_node_t *node = ordered_list_pop_back(segments);
         if (node == nullptr) break;
-        mot_free_segment(mot_as_segment(node));
+        mot_free_segment(memory, mot_as_segment(node));
     }
 }
 
-extern "C" void mot_remove_element(ordered_list_t *list, uint16_t transport_id) {
+extern "C" void mot_delete_all_session(ordered_list_t *segments) {
+    mot_delete_all_segments(mot_host_memory(), segments);
+}
+
+void mot_remove_session(const mot_store_memory_t &memory, ordered_list_t *list, uint16_t transport_id) {
     mot_session_t *session = mot_as_session(mot_search_session(list, transport_id));
     if (session == nullptr) return;
     ordered_list_pop_item(list, &session->link);
-    mot_delete_all_session(&session->segments);
-    mem_free(session);
+    mot_delete_all_segments(memory, &session->segments);
+    mot_give_back(memory, session);
+}
+
+extern "C" void mot_remove_element(ordered_list_t *list, uint16_t transport_id) {
+    mot_remove_session(mot_host_memory(), list, transport_id);
 }

@@ -27,7 +27,26 @@ inline constexpr size_t kAacPadMax = 255 + 2;
 // count (8), esc_count (8, present when count is 255), byte_alignment()
 // relative to the start of the raw_data_block when the flag is set, then
 // count + esc_count data bytes. pad is set only with kAacPadFound and views
-// bytes of au.
-AacPadResult aac_pad_element(ByteView au, ByteView &pad);
+// bytes of au. Inline: every access unit takes this path.
+inline AacPadResult aac_pad_element(ByteView au, ByteView &pad) {
+    constexpr unsigned kIdDse = 4;
+    if (au.empty()) return kAacPadNone;
+    const uint8_t first = au.at(0);
+    if ((first >> 5) != kIdDse) return kAacPadNone;
+    // Byte 0: id_syn_ele, element_instance_tag, data_byte_align_flag. The
+    // element starts the block, so the fields after it end on byte
+    // boundaries and the alignment, when asked for, adds no bits.
+    size_t at = 1;
+    if (!au.contains(at, 1)) return kAacPadMalformed;
+    size_t count = au.at(at++);
+    if (count == 255) {
+        if (!au.contains(at, 1)) return kAacPadMalformed;
+        count += au.at(at++);
+    }
+    if (!au.contains(at, count)) return kAacPadMalformed;
+    if (count < kAacPadMin || count > kAacPadMax) return kAacPadNone;
+    pad = au.sub(at, count);
+    return kAacPadFound;
+}
 
 }  // namespace korvane

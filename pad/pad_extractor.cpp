@@ -42,7 +42,7 @@ void clear_property(audio_property_t &property) {
 
 // Short X-PAD: four bytes (7.4.2.1). With CI: CI byte at position 12, three
 // data bytes at 13 to 15. Without: four data bytes at 13 to 16.
-void read_short(korvane_decoder &d, const XpadBytes &xpad, bool ci_flag) {
+void read_short(korvane_decoder &d, XpadBytes xpad, bool ci_flag) {
     audio_property_t &property = *d.records.property;
     xpad_ci_t &record = property.ci[0];
     if (ci_flag) {
@@ -57,7 +57,7 @@ void read_short(korvane_decoder &d, const XpadBytes &xpad, bool ci_flag) {
 
 // Variable size X-PAD with a CI list (7.4.2.2): up to four CIs, ended by type 0
 // when shorter, then the subfields in CI order.
-void read_ci_list(korvane_decoder &d, const XpadBytes &xpad) {
+void read_ci_list(korvane_decoder &d, XpadBytes xpad) {
     audio_property_t &property = *d.records.property;
     size_t k = 0;
     size_t count = 0;
@@ -82,26 +82,73 @@ void read_ci_list(korvane_decoder &d, const XpadBytes &xpad) {
     if (last_type != 0) d.pad.continuation = {static_cast<int32_t>(k), last_type};
 }
 
+// A continued MOT data group field: its pieces into the records, and the
+// field into the data group under way at once (the same bytes, and the same
+// end of the group, as piece by piece).
+void continue_data_group(korvane_decoder &d, XpadBytes xpad, size_t total, uint32_t type, uint32_t routed) {
+    xpad_ci_t *const records = d.records.property->ci;
+    // Up to four whole pieces in records 0 to 3, then the rest: in the next
+    // record, or in the fifth piece's own storage after four whole ones.
+    const size_t whole = total / kSubfieldBytes;
+    const size_t rest = total % kSubfieldBytes;
+    xpad_ci_t &last = whole < 4 ? records[whole] : d.pad.overflow_piece;
+    for (size_t piece = 0; piece < whole; ++piece) {
+        records[piece].app_type = type;
+        xpad.copy_inside(piece * kSubfieldBytes, kSubfieldBytes, records[piece].subfield);
+    }
+    if (rest != 0) {
+        last.app_type = type;
+        xpad.copy_inside(whole * kSubfieldBytes, rest, last.subfield);
+    }
+#if KORVANE_TEST_SEAMS
+    if (korvane::seam::route_spy != nullptr) {
+        for (size_t piece = 0; piece < whole; ++piece)
+            korvane::seam::route_spy(routed, static_cast<int32_t>(kSubfieldBytes), records[piece].subfield, DGLI_WHOLE);
+        if (rest != 0) korvane::seam::route_spy(routed, static_cast<int32_t>(rest), last.subfield, DGLI_WHOLE);
+    }
+#else
+    static_cast<void>(routed);
+#endif
+    size_t take = 0;
+    uint8_t *const room = xpad_dg_room(d.dg.dg, total, take);
+    if (room == nullptr) return;
+    size_t done = 0;
+    for (size_t piece = 0; piece < whole && take - done >= kSubfieldBytes; ++piece, done += kSubfieldBytes)
+        std::memcpy(room + done, records[piece].subfield, kSubfieldBytes);
+    if (done < take) {
+        const xpad_ci_t &tail = done / kSubfieldBytes < whole ? records[done / kSubfieldBytes] : last;
+        xpad_copy_piece(room + done, tail.subfield, take - done);
+    }
+    xpad_dg_filled(d, take);
+}
+
 // Variable size X-PAD without CI: one subfield continuing the previous frame's
 // last one, handed on in pieces that fit a record's subfield.
-void read_continuation(korvane_decoder &d, const XpadBytes &xpad, const xpad_continuation_t &previous) {
+void read_continuation(korvane_decoder &d, XpadBytes xpad, const xpad_continuation_t &previous) {
     if (previous.app_type == kXpadEndMarker) return;
     const auto total = static_cast<size_t>(previous.length);
     if (!xpad.contains(0, total)) return;
     const uint32_t type = xpad_continuation_type(previous.app_type, d.options.slideshow_app_type);
-    size_t piece = 0;
-    for (size_t k = 0; k < total; k += kSubfieldBytes, ++piece) {
-        const size_t n = total - k < kSubfieldBytes ? total - k : kSubfieldBytes;
-        xpad_ci_t &record = piece < 4 ? d.records.property->ci[piece] : d.pad.overflow_piece;
-        record.app_type = type;
-        xpad.copy(k, n, record.subfield);
-        xpad_route(d, kXpadKindVariable, static_cast<int32_t>(n), record);
+    // Every piece has the same type: routed once.
+    const uint32_t routed = xpad_routed_type(d.options, type);
+    if (routed == kXpadMotStart || routed == kXpadMotContinue) {
+        continue_data_group(d, xpad, total, type, routed);
+    } else {
+        xpad_ci_t *const records = d.records.property->ci;
+        size_t k = 0;
+        for (size_t piece = 0; k < total; ++piece, k += kSubfieldBytes) {
+            const size_t n = total - k < kSubfieldBytes ? total - k : kSubfieldBytes;
+            xpad_ci_t &record = piece < 4 ? records[piece] : d.pad.overflow_piece;
+            record.app_type = type;
+            xpad.copy_inside(k, n, record.subfield);
+            if (routed != kXpadEndMarker) xpad_hand_on(d, routed, static_cast<int32_t>(n), record.subfield, DGLI_WHOLE);
+        }
     }
     d.pad.continuation = previous;
 }
 
 // Kept out of line so that a frame without X-PAD takes the short way.
-[[gnu::noinline]] void read_xpad(korvane_decoder &d, const XpadBytes &xpad, const xpad_continuation_t &previous) {
+[[gnu::noinline]] void read_xpad(korvane_decoder &d, XpadBytes xpad, const xpad_continuation_t &previous) {
     const audio_property_t &property = *d.records.property;
     const bool ci_flag = property.ci_flag != 0;
     if (property.xpad_indicator == 1)
@@ -114,7 +161,7 @@ void read_continuation(korvane_decoder &d, const XpadBytes &xpad, const xpad_con
 
 // Everything after the PAD has been found, whatever carried it: the F-PAD
 // (byte L-1 fpad_l1, byte L fpad_l), and the X-PAD in front of it.
-inline void read_pad(korvane_decoder &d, const XpadBytes &xpad, uint8_t fpad_l1, uint8_t fpad_l,
+inline void read_pad(korvane_decoder &d, XpadBytes xpad, uint8_t fpad_l1, uint8_t fpad_l,
                      const xpad_continuation_t &previous) {
     audio_property_t &property = *d.records.property;
     property.fpad_type = fpad_l1 >> 6;

@@ -24,11 +24,11 @@ void pad_reset(korvane_decoder &d) {
     d.ext.dgli_head_pending = false;
     d.pad.last_app_type = 255;
     d.pad.continuation = {0, 0};
-    xpad_dg_reset(d);
+    xpad_dg_release(d);
 }
 
 void pad_release(korvane_decoder &d) {
-    xpad_dg_reset(d);
+    xpad_dg_release(d);
     d.pad.continuation = {0, 0};
 }
 

@@ -11,6 +11,27 @@
 
 enum { kXpadKindShort = 1, kXpadKindVariable = 2 };
 
+// The type a field of app_type is decoded as: a slideshow under another
+// application type (FIG 0/13) is read as 12 and 13; then 12 and 13
+// themselves carry nothing this decoder reads (kXpadEndMarker: the field is
+// dropped, as is a field of the end marker itself).
+inline uint32_t xpad_routed_type(const korvane_options_t &options, uint32_t app_type) {
+    const uint32_t mot = options.slideshow_app_type;
+    if (mot != kXpadMotStart && app_type != kXpadEndMarker) {
+        if (app_type == mot || app_type == mot + 1) return app_type - mot + kXpadMotStart;
+        if (app_type == kXpadMotStart || app_type == kXpadMotContinue) return kXpadEndMarker;
+    }
+    return app_type;
+}
+
+// Hands one field of a routed type (not kXpadEndMarker) to the decoders.
+inline void xpad_hand_on(korvane_decoder &d, uint32_t app_type, int32_t length, const uint8_t *data, int mode) {
+#if KORVANE_TEST_SEAMS
+    if (korvane::seam::route_spy != nullptr) korvane::seam::route_spy(app_type, length, data, mode);
+#endif
+    xpad_app_decode(d, app_type, length, data, mode);
+}
+
 // kind kXpadKindShort: flag_or_length is the CI flag and record is record 0
 // of the decoder's audio_property (CI byte at its first byte, data from its second).
 // kind kXpadKindVariable: flag_or_length is the subfield length and record
@@ -38,18 +59,7 @@ inline void xpad_route(korvane_decoder &d, int kind, int32_t flag_or_length, con
             mode = last == kXpadDgLengthIndicator ? DGLI_TAIL : DGLI_WHOLE;
         }
     }
-    // A slideshow under another application type (FIG 0/13) is read as 12
-    // and 13; then 12 and 13 themselves carry nothing this decoder reads.
-    const uint32_t mot = d.options.slideshow_app_type;
-    if (mot != kXpadMotStart && app_type != kXpadEndMarker) {
-        if (app_type == mot || app_type == mot + 1)
-            app_type = app_type - mot + kXpadMotStart;
-        else if (app_type == kXpadMotStart || app_type == kXpadMotContinue)
-            return;
-    }
+    app_type = xpad_routed_type(d.options, app_type);
     if (app_type == kXpadEndMarker) return;
-#if KORVANE_TEST_SEAMS
-    if (korvane::seam::route_spy != nullptr) korvane::seam::route_spy(app_type, length, data, mode);
-#endif
-    xpad_app_decode(d, app_type, length, data, mode);
+    xpad_hand_on(d, app_type, length, data, mode);
 }

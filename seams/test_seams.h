@@ -15,6 +15,7 @@ namespace korvane::seam {
 // against nor fail the allocations of the thread that looks.
 struct AllocStats {
     uint64_t calls = 0;    // allocation requests so far
+    uint64_t carved = 0;   // of them, served from a decoder's MOT arena, not the heap
     uint64_t frees = 0;    // non-null frees so far
     int64_t live = 0;      // blocks held now
     uint64_t fail_at = 0;  // when non-zero: the request with this number fails

@@ -2,7 +2,9 @@
 // data field here, in X-PAD order, with its application type and mode.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "korvane.h"
 #include "pad/xpad_app_type.h"
@@ -12,13 +14,17 @@
 // xpad_app_decode (the dispatch by application type) closes this header.
 // Forgets the dynamic label under way.
 void xpad_dls_reset(korvane_decoder &d);
-// Releases the data group under way.
+// Drops the data group under way and the length indicator; the decoder
+// keeps its data group buffer for the next one.
 void xpad_dg_reset(korvane_decoder &d);
+// The same, and gives the data group buffer back.
+void xpad_dg_release(korvane_decoder &d);
 
-// The same three for the default decoder (xpad_app_decode as defined below).
+// The same four for the default decoder (xpad_app_decode as defined below).
 void xpad_app_decode(uint32_t app_type, int32_t length, const uint8_t *data, int mode);
 void xpad_dls_reset();
 void xpad_dg_reset();
+void xpad_dg_release();
 
 // ---------------------------------------------------------------------------
 // Dynamic label (X-PAD application types 2 and 3)
@@ -52,8 +58,58 @@ extern int32_t &dls_buf_length;
 
 // Type 1 field: a data group length indicator, whole or in pieces by mode.
 void xpad_dg_length_indicator(korvane_decoder &d, int32_t length, const uint8_t *data, int mode);
+inline constexpr size_t kXpadSubfieldBytes = sizeof(xpad_ci_t::subfield);
+
+// Copies n bytes, at most a whole subfield, as fixed-size moves that
+// overlap where n is no multiple of their size; nothing outside to[0..n)
+// or from[0..n) is touched. Longer fields are copied whole.
+inline void xpad_copy_piece(uint8_t *to, const uint8_t *from, size_t n) {
+    uint8_t a[16], b[16], c[16];
+    if (n == kXpadSubfieldBytes) {
+        std::memcpy(to, from, kXpadSubfieldBytes);
+    } else if (n > kXpadSubfieldBytes) {
+        std::memcpy(to, from, n);
+    } else if (n > 32) {
+        std::memcpy(a, from, 16);
+        std::memcpy(b, from + 16, 16);
+        std::memcpy(c, from + n - 16, 16);
+        std::memcpy(to, a, 16);
+        std::memcpy(to + 16, b, 16);
+        std::memcpy(to + n - 16, c, 16);
+    } else if (n >= 16) {
+        std::memcpy(a, from, 16);
+        std::memcpy(b, from + n - 16, 16);
+        std::memcpy(to, a, 16);
+        std::memcpy(to + n - 16, b, 16);
+    } else if (n >= 8) {
+        std::memcpy(a, from, 8);
+        std::memcpy(b, from + n - 8, 8);
+        std::memcpy(to, a, 8);
+        std::memcpy(to + n - 8, b, 8);
+    } else if (n >= 4) {
+        std::memcpy(a, from, 4);
+        std::memcpy(b, from + n - 4, 4);
+        std::memcpy(to, a, 4);
+        std::memcpy(to + n - 4, b, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+}
+
 // Type 12 or 13 field: bytes of the data group under way.
 void xpad_dg_append(korvane_decoder &d, int32_t length, const uint8_t *data);
+// The same for a field the caller writes itself, in two steps: the room
+// of the decoder's data group under way (dg.dg) for up to n more bytes (null when no data group is under way; take: how
+// many of the n it takes, the rest being dropped), then, once take bytes
+// are written there, xpad_dg_filled, which hands the group on when complete.
+inline uint8_t *xpad_dg_room(const xpad_dg_t &dg, size_t n, size_t &take) {
+    take = 0;
+    if (dg.dg_size == 0) return nullptr;
+    const auto room = static_cast<size_t>(dg.dg_size - dg.dg_offset);
+    take = n < room ? n : room;
+    return dg.dg_buffer + dg.dg_offset;
+}
+void xpad_dg_filled(korvane_decoder &d, size_t take);
 
 // The default decoder's.
 extern dgli_t &xpad_dgli;

@@ -8,6 +8,7 @@
 
 #include "common/alloc.h"
 #include "common/byte_view.h"
+#include "common/memory_marks.h"
 #include "datagroup/dg_decode.h"
 #include "decoder/decoder.h"
 #include "xpad/xpad.h"
@@ -30,16 +31,35 @@ void dg_read_length(dg_state_t &s, korvane::ByteView field) {
     s.crc_computed = static_cast<uint16_t>(crc_16_calc(covered, 16));
 }
 
-// One buffer of exactly the announced size; without it nothing is under way.
+// The kept buffer's bytes beyond the data group under way are marked
+// unusable, as they would lie beyond a buffer of exactly its size.
+void dg_mark_in_use(const dg_state_t &s, size_t used) {
+    if (s.buffer == nullptr) return;
+    korvane::mark_unusable(s.buffer, s.capacity);
+    korvane::mark_usable(s.buffer, used);
+}
+
+// The data group buffer for the announced size: the decoder's buffer, grown
+// when it is shorter. Without it nothing is under way; a buffer that cannot
+// grow stays as it was.
 void dg_start(dg_state_t &s) {
-    korvane::mem_free(s.dg.dg_buffer);
     s.dg = xpad_dg_t{};
-    auto *buffer = static_cast<uint8_t *>(korvane::mem_alloc(s.dgli.group_length));
-    if (buffer != nullptr) {
-        s.dg.dg_buffer = buffer;
-        s.dg.dg_size = s.dgli.group_length;
-    }
     s.crc_computed = 0;
+    const size_t size = s.dgli.group_length;
+    if (s.capacity < size) {
+        auto *grown = static_cast<uint8_t *>(korvane::mem_alloc(size));
+        if (grown == nullptr) {
+            dg_mark_in_use(s, 0);
+            return;
+        }
+        if (s.buffer != nullptr) korvane::mark_usable(s.buffer, s.capacity);
+        korvane::mem_free(s.buffer);
+        s.buffer = grown;
+        s.capacity = size;
+    }
+    dg_mark_in_use(s, size);
+    s.dg.dg_buffer = s.buffer;
+    s.dg.dg_size = s.dgli.group_length;
 }
 
 void dg_decide(korvane_decoder &d) {
@@ -50,7 +70,7 @@ void dg_decide(korvane_decoder &d) {
     }
 }
 
-// The announced bytes have all arrived: the group is decoded and released.
+// The announced bytes have all arrived: the group is decoded and dropped.
 // Out of line, so that appending to a group under way saves no registers.
 [[gnu::noinline]] void dg_complete(korvane_decoder &d) {
     const xpad_dg_t &dg = d.dg.dg;
@@ -110,23 +130,33 @@ void xpad_dg_append(korvane_decoder &d, int32_t length, const uint8_t *data) {
     // Bytes beyond the announced end are dropped; they start nothing.
     const size_t room = static_cast<size_t>(dg.dg_size - dg.dg_offset);
     const size_t take = std::min(field.size(), room);
-    // A whole 48-byte subfield, the common piece, as a fixed-size copy the
-    // compiler writes out inline: the path of a group not yet complete then
-    // makes no call.
-    constexpr size_t kFullSubfield = sizeof(xpad_ci_t::subfield);
-    if (take == kFullSubfield)
-        std::memcpy(dg.dg_buffer + dg.dg_offset, field.data(), kFullSubfield);
-    else if (take > 0)
-        std::memcpy(dg.dg_buffer + dg.dg_offset, field.data(), take);
+    // A field is at most one 48-byte subfield: copied inline in fixed-size
+    // pieces, so that the path of a group not yet complete makes no call.
+    xpad_copy_piece(dg.dg_buffer + dg.dg_offset, field.data(), take);
     dg.dg_offset += static_cast<int32_t>(take);
     if (dg.dg_offset < dg.dg_size) return;
     dg_complete(d);
 }
 
+void xpad_dg_filled(korvane_decoder &d, size_t take) {
+    xpad_dg_t &dg = d.dg.dg;
+    dg.dg_offset += static_cast<int32_t>(take);
+    if (dg.dg_size != 0 && dg.dg_offset >= dg.dg_size) dg_complete(d);
+}
+
 void xpad_dg_reset(korvane_decoder &d) {
-    korvane::mem_free(d.dg.dg.dg_buffer);
+    dg_mark_in_use(d.dg, 0);
     d.dg.dg = xpad_dg_t{};
     d.dg.dgli = dgli_t{};
 }
 
+void xpad_dg_release(korvane_decoder &d) {
+    xpad_dg_reset(d);
+    if (d.dg.buffer != nullptr) korvane::mark_usable(d.dg.buffer, d.dg.capacity);
+    korvane::mem_free(d.dg.buffer);
+    d.dg.buffer = nullptr;
+    d.dg.capacity = 0;
+}
+
 void xpad_dg_reset() { xpad_dg_reset(korvane_default_decoder); }
+void xpad_dg_release() { xpad_dg_release(korvane_default_decoder); }

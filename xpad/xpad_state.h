@@ -1,6 +1,7 @@
 // What the X-PAD application decoders carry from one field to the next.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "korvane.h"
@@ -46,4 +47,9 @@ struct dg_state_t {
     // indicator passes, untouched by a data group reset.
     uint16_t crc_computed = 0;
     xpad_dg_t dg{};  // the data group under way
+    // The decoder's data group buffer, kept from one data group to the next
+    // and grown when a longer one is announced: dg.dg_buffer is this buffer
+    // while a data group is under way, null otherwise.
+    uint8_t *buffer = nullptr;
+    size_t capacity = 0;  // bytes at buffer
 };

@@ -52,6 +52,34 @@ TEST_F(DecoderTest, SegmentationHeaderGivesTheSegmentSize) {
     EXPECT_EQ(mngr_list_index, index) << "not even a slot is taken";
 }
 
+// The decoder's sessions and segments come from its arena; the exported
+// store functions a host may call on body_list still give them back (and
+// the host's own records from the heap beside them), and mot_decoder_exit
+// leaves nothing (the fixture checks).
+TEST_F(DecoderTest, TheHostMayEditTheDecodersSessionsWithTheStoreFunctions) {
+    for (uint16_t n = 0; n < 4; ++n) feed(kBodyGroup, 21, n, false, pattern(100, static_cast<uint8_t>(n)));
+    feed(kBodyGroup, 22, 0, false, pattern(30, 9));
+    mot_session_t *s = session_of(body_list, 21);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->segments.count, 4u);
+    mot_delete_session(&body_list, 21, 1);
+    EXPECT_EQ(s->segments.count, 3u);
+    EXPECT_EQ(s->total_size, 300u);
+    // A host's segment beside the decoder's, replaced once with another length.
+    ASSERT_NE(mot_add_session(s, 1, pattern(50, 1).data(), 50), nullptr);
+    ASSERT_NE(mot_add_session(s, 2, pattern(60, 2).data(), 60), nullptr);
+    EXPECT_EQ(s->total_size, 350u - 100u + 60u);
+    // The decoder goes on storing into the session the host edited.
+    feed(kBodyGroup, 21, 4, true, pattern(10, 4));
+    EXPECT_EQ(s->segments.count, 5u);
+    mot_delete_all_session(&session_of(body_list, 22)->segments);
+    mot_remove_element(&body_list, 22);
+    EXPECT_EQ(session_of(body_list, 22), nullptr);
+    ASSERT_NE(mot_insert_element(&body_list, 23), nullptr) << "a host's session in the decoder's list";
+    ASSERT_NE(mot_add_session(session_of(body_list, 23), 0, pattern(5, 3).data(), 5), nullptr);
+    mot_remove_element(&body_list, 23);
+}
+
 TEST_F(DecoderTest, OnlyHeaderAndBodyGroupsAreDecoded) {
     const uint8_t index = mngr_list_index;
     for (int type : {0, 1, 2, 5, 6, 7, 15}) feed(type, 20, 0, true, mot_header(100, 2, 1));
@@ -445,19 +473,24 @@ TEST_F(RoadTest, HeaderBeforeBody) {
 }
 
 // What an image costs: per session its record, per stored segment its record
-// and its bytes, and the body's join buffer, which the slot keeps as its body;
-// the header is joined without one. Either order of header and body.
+// and its bytes, all carved from the decoder's arena (each still a request
+// the allocator seam can fail), and from the heap only the arena's block and
+// the body's join buffer, which the slot keeps as its body; the header is
+// joined without one. Either order of header and body.
 TEST_F(RoadTest, AnImageAllocatesItsSegmentsAndOneJoinedBody) {
     for (const bool header_first : {true, false}) {
         SCOPED_TRACE(header_first ? "header first" : "body first");
         mot_decoder_init(record_delivery);
         deliveries.clear();
         const uint64_t calls = seam::alloc_stats.calls;
+        const uint64_t carved = seam::alloc_stats.carved;
         if (header_first) header();
         body();
         if (!header_first) header();
         expect_one_delivery();
-        EXPECT_EQ(seam::alloc_stats.calls - calls, 2u + 2u * 6u + 1u);
+        const uint64_t carves = seam::alloc_stats.carved - carved;
+        EXPECT_EQ(carves, 2u + 2u * 6u) << "sessions, segment records and their bytes";
+        EXPECT_EQ(seam::alloc_stats.calls - calls - carves, 1u + 1u) << "the arena's block and the joined body";
     }
 }
 

@@ -3,11 +3,14 @@
 // previous frame's whole X-PAD.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "pad_fixture.h"
 #include "support/frames.h"
+#include "tools/encode/data_group.h"
 
 namespace korvane::test {
 namespace {
@@ -59,6 +62,57 @@ TEST_F(Continuation, WholeFieldIsAsLongAsThePreviousXpadCiListIncluded) {
         EXPECT_TRUE(property_all_zero(76 + 7, 236));
         EXPECT_EQ(property_u32(244), 2u);
         EXPECT_EQ(property_u32(248), 0u);
+    }
+}
+
+// A data group continued by a CI-less field takes the field's bytes up to
+// its announced end, whether that lies in the field's first piece, at a
+// piece's end, in its last piece, at the field's end or beyond it; the rest
+// of the field starts nothing.
+TEST_F(Continuation, AContinuedDataGroupTakesTheFieldUpToItsEnd) {
+    struct Handed {
+        static std::vector<std::vector<uint8_t>> &groups() {
+            static std::vector<std::vector<uint8_t>> g;
+            return g;
+        }
+        static void record(const uint8_t *data, int length) { groups().emplace_back(data, data + length); }
+    };
+    const auto start = counting(48, 0x40);
+    const auto body = counting(120, 0x90);
+    for (const size_t more : {20u, 48u, 50u, 55u, 80u}) {
+        SCOPED_TRACE("data group of 48 + " + std::to_string(more) + " bytes");
+        audio_pad_init(nullptr);
+        Handed::groups().clear();
+        seam::dg_spy = Handed::record;
+        // CIs: a length indicator (4 bytes) and a MOT start of 48, then the
+        // end marker: 3 + 4 + 48 = 55 X-PAD bytes, the continuation's length.
+        std::vector<uint8_t> xpad = {0x01, 0xEC, 0x00};
+        const auto dgli = encode::data_group_length_indicator(48 + more);
+        xpad.insert(xpad.end(), dgli.begin(), dgli.end());
+        xpad.insert(xpad.end(), start.begin(), start.end());
+        feed(variable_xpad_frame(kBig, xpad, true));
+        EXPECT_TRUE(Handed::groups().empty());
+        feed(variable_xpad_frame(kBig, body, false));
+        std::vector<uint8_t> expected = start;
+        expected.insert(expected.end(), body.begin(), body.begin() + static_cast<long>(std::min<size_t>(more, 55)));
+        if (more <= 55) {
+            ASSERT_EQ(Handed::groups().size(), 1u);
+            EXPECT_EQ(Handed::groups()[0], expected);
+        } else {
+            EXPECT_TRUE(Handed::groups().empty()) << "25 bytes still to come";
+        }
+        // A further continuation completes the longer one and starts nothing
+        // after a completed one.
+        feed(variable_xpad_frame(kBig, body, false));
+        if (more > 55) {
+            expected.insert(expected.end(), body.begin(), body.begin() + static_cast<long>(more - 55));
+            ASSERT_EQ(Handed::groups().size(), 1u);
+            EXPECT_EQ(Handed::groups()[0], expected);
+        } else {
+            EXPECT_EQ(Handed::groups().size(), 1u);
+        }
+        seam::dg_spy = nullptr;
+        audio_pad_exit();
     }
 }
 

@@ -167,22 +167,39 @@ TEST_F(DataGroup, LongestDataGroupIsCollectedWhole) {
     EXPECT_EQ(handed_groups()[0], expected);
 }
 
-TEST_F(DataGroup, OneAllocationOfTheAnnouncedSizeReleasedAfterHandOff) {
+// The decoder keeps one data group buffer: allocated at the announced size,
+// grown only for a longer data group, and given back when the decoder stops.
+TEST_F(DataGroup, OneAllocationOfTheAnnouncedSizeKeptUntilTheDecoderStops) {
     const auto &stats = korvane::seam::alloc_stats;
     const uint64_t calls = stats.calls;
     const int64_t live = stats.live;
     feed(1, indicator(50));
     EXPECT_EQ(stats.calls, calls + 1);
     EXPECT_EQ(stats.live, live + 1);
+    EXPECT_NE(xpad_dg.dg_buffer, nullptr);
     feed(12, pattern(48, 1));
     feed(13, pattern(2, 2));
+    ASSERT_EQ(handed_groups().size(), 1u);
+    EXPECT_EQ(xpad_dg.dg_buffer, nullptr) << "no data group under way after the hand-off";
     EXPECT_EQ(stats.calls, calls + 1);
-    EXPECT_EQ(stats.live, live);
-    // A replaced data group and a reset give their buffers back.
+    // Replaced data groups of no greater size use the same buffer; a longer
+    // one grows it, the shorter one given back first.
     feed(1, indicator(50));
-    feed(1, indicator(70));
+    feed(1, indicator(20));
+    EXPECT_EQ(stats.calls, calls + 1);
     EXPECT_EQ(stats.live, live + 1);
+    feed(1, indicator(70));
+    EXPECT_EQ(stats.calls, calls + 2);
+    EXPECT_EQ(stats.live, live + 1);
+    // A reset drops the data group and keeps the buffer; the decoder's end
+    // gives it back.
     xpad_dg_reset();
+    EXPECT_EQ(xpad_dg.dg_buffer, nullptr);
+    EXPECT_EQ(stats.live, live + 1);
+    xpad_dg_release();
+    EXPECT_EQ(stats.live, live);
+    feed(1, indicator(50));
+    audio_pad_exit();
     EXPECT_EQ(stats.live, live);
 }
 

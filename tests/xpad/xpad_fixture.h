@@ -107,7 +107,7 @@ class XpadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         xpad_dls_reset();
-        xpad_dg_reset();
+        xpad_dg_release();
         crc_computed = 0;
         forget_delivered_label();
         deliveries().clear();
@@ -116,7 +116,7 @@ protected:
         korvane::seam::dg_spy = record_group;
     }
     void TearDown() override {
-        xpad_dg_reset();
+        xpad_dg_release();
         xpad_dls_reset();
         pad_response_callback_func = nullptr;
         korvane::seam::dg_spy = nullptr;
