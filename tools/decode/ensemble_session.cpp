@@ -90,9 +90,14 @@ void EnsembleSession::start(Run &run, const Service &s, const ServiceComponent &
     }
 }
 
-void EnsembleSession::reconcile(uint64_t index) {
+void EnsembleSession::reconcile(uint64_t index, bool fic_moved) {
     Ensemble &e = fic_.ensemble();
+    const uint64_t erasures = e.erasures;
     if (index > kServiceVanishFrames) e.forget_older_than(index - kServiceVanishFrames);
+    // Nothing named, changed or dropped since the last look, and no service
+    // waiting for its label: the decoders are as they should be.
+    if (!fic_moved && !pending_ && e.erasures == erasures && reconciled_) return;
+    reconciled_ = true;
     // Services gone from the FIC: their decoders are freed, their counts kept.
     for (auto it = runs_.begin(); it != runs_.end();) {
         const auto s = e.services.find(it->first);
@@ -135,6 +140,9 @@ void EnsembleSession::reconcile(uint64_t index) {
         if (fresh || run.totals.tag.subchannel != c->subchannel || run.ascty != c->ascty || run.app_type != app_type)
             start(run, s, *c, fresh);
     }
+    feeding_.clear();
+    for (auto &entry : runs_)
+        if (entry.second->decoder) feeding_.push_back(entry.second.get());
     // Frames are kept only while a decoder may still start from them; once
     // none waits, what was kept is stale.
     if (pending_ && !pending) history_.clear();
@@ -172,12 +180,13 @@ void EnsembleSession::on_frame(const EtiFrame &frame, uint64_t index) {
     fic_.feed(frame.fic, index);
     // At once when the FIC changed the ensemble (a reconfiguration takes effect
     // in the frame that signals it), else every 0.3 s for services gone.
-    if (index < kNamingFrames || pending_ || fic_.generation() != generation_ || index % kReconcileFrames == 0) {
+    const bool moved = fic_.generation() != generation_;
+    if (index < kNamingFrames || pending_ || moved || index % kReconcileFrames == 0) {
         generation_ = fic_.generation();
-        reconcile(index);
+        reconcile(index, moved);
     }
-    for (auto &entry : runs_)
-        if (entry.second->decoder && error_.empty()) feed(*entry.second, frame, index);
+    for (Run *run : feeding_)
+        if (error_.empty()) feed(*run, frame, index);
     if (pending_) history_.keep(frame, index);
 }
 
