@@ -34,6 +34,19 @@ struct EnsembleSession::Run final : ServiceDecoderSink {
     SlideFolder folder;
     bool folder_tried = false;
     LabelDisplay display;
+    // service_json() of the tag, made again only when the tag changes.
+    ServiceTag json_of;
+    std::string json;
+
+    const std::string &tag_json() {
+        const ServiceTag &t = totals.tag;
+        if (json.empty() || json_of.sid != t.sid || json_of.label != t.label || json_of.subchannel != t.subchannel ||
+            json_of.codec != t.codec) {
+            json_of = t;
+            json = service_json(t);
+        }
+        return json;
+    }
 
     explicit Run(EnsembleSession &s) : session(s) {}
     void on_label(const DecodedLabel &label) override { session.label_event(*this, label); }
@@ -207,7 +220,7 @@ void EnsembleSession::label_event(Run &run, const DecodedLabel &label) {
     run.display.on_label();
     if (observer_ != nullptr) observer_->on_label(run.totals.tag, ev);
     if (emit_)
-        emit_(options_.json ? with_service(label_json(ev), run.totals.tag)
+        emit_(options_.json ? with_service_json(label_json(ev), run.tag_json())
                             : with_service_label(label_line(ev), run.totals.tag.label, label_width()));
 }
 
@@ -241,7 +254,7 @@ void EnsembleSession::slide_event(Run &run, const DecodedSlide &slide) {
     ++slides_;
     if (observer_ != nullptr) observer_->on_slide(run.totals.tag, ev, slide.body);
     if (emit_)
-        emit_(options_.json ? with_service(slide_json(ev), run.totals.tag)
+        emit_(options_.json ? with_service_json(slide_json(ev), run.tag_json())
                             : with_service_label(slide_line(ev), run.totals.tag.label, label_width()));
 }
 
