@@ -25,12 +25,14 @@ bool same_nocase(const std::string &a, const std::string &b) {
 
 struct EnsembleSession::Run final : ServiceDecoderSink {
     EnsembleSession &session;
-    ServiceTotals totals;
+    // What every frame looks at first, together at the start.
+    uint8_t subchannel = 0;  // = totals.tag.subchannel
     uint8_t ascty = 0;
-    int app_type = 12;
     std::unique_ptr<ServiceDecoder> decoder;
     Mp2Subchannel framer;
     DabPlusSubchannel dabplus;
+    ServiceTotals totals;
+    int app_type = 12;
     SlideFolder folder;
     bool folder_tried = false;
     LabelDisplay display;
@@ -49,6 +51,14 @@ struct EnsembleSession::Run final : ServiceDecoderSink {
     }
 
     explicit Run(EnsembleSession &s) : session(s) {}
+    // Asks for the lines every frame reads, before they are needed: with a
+    // decoder per service their state is seldom still in the cache.
+    void prefetch() const {
+        const char *p = reinterpret_cast<const char *>(this);
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 64);
+        __builtin_prefetch(p + 128);
+    }
     void on_label(const DecodedLabel &label) override { session.label_event(*this, label); }
     void on_slide(const DecodedSlide &slide) override { session.slide_event(*this, slide); }
     void on_dlplus(const DlPlusEvent &tags) override { session.dlplus_event(*this, tags); }
@@ -80,6 +90,7 @@ void EnsembleSession::start(Run &run, const Service &s, const ServiceComponent &
     run.ascty = c.ascty;
     run.app_type = s.slideshow_app_type >= 0 ? s.slideshow_app_type : 12;
     run.totals.tag.subchannel = c.subchannel;
+    run.subchannel = c.subchannel;
     run.totals.tag.codec = codec_name(c.ascty);
     run.totals.note.clear();
     if (options_.fic_only) return;
@@ -163,7 +174,7 @@ void EnsembleSession::reconcile(uint64_t index, bool fic_moved) {
 }
 
 void EnsembleSession::feed(Run &run, const EtiFrame &frame, uint64_t index) {
-    const EtiStream *st = frame.stream(run.totals.tag.subchannel);
+    const EtiStream *st = frame.stream(run.subchannel);
     if (st == nullptr) return;
     frame_ = index;
     if (run.ascty == 63) {
@@ -198,8 +209,10 @@ void EnsembleSession::on_frame(const EtiFrame &frame, uint64_t index) {
         generation_ = fic_.generation();
         reconcile(index, moved);
     }
-    for (Run *run : feeding_)
-        if (error_.empty()) feed(*run, frame, index);
+    for (size_t i = 0; i < feeding_.size() && error_.empty(); ++i) {
+        if (i + 2 < feeding_.size()) feeding_[i + 2]->prefetch();
+        feed(*feeding_[i], frame, index);
+    }
     if (pending_) history_.keep(frame, index);
 }
 
