@@ -61,13 +61,16 @@ ByteSpan Mp2Subchannel::deliver(ByteSpan bytes, const Mp2Header &h) {
 ByteSpan Mp2Subchannel::next() {
     if (!direct_.empty()) {
         Mp2Header h;
-        if (locked_ && direct_.size() == last_.length && repeats_last(direct_)) {
+        const bool repeated = locked_ && repeats_last(direct_);
+        if (repeated && direct_.size() == last_.length) {
             const ByteSpan frame = direct_;
             direct_ = ByteSpan();
             ++frames_;
             return frame;
         }
-        if (locked_ && mp2_parse_header(direct_, h) && h.length == direct_.size()) {
+        // A repeated header of another length than the slice (24 kHz: a
+        // frame in two slices) needs no parse to tell that it does not fit.
+        if (locked_ && !repeated && mp2_parse_header(direct_, h) && h.length == direct_.size()) {
             const ByteSpan frame = direct_;
             direct_ = ByteSpan();
             return deliver(frame, h);
