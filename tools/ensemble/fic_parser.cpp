@@ -26,6 +26,12 @@ void FicParser::feed(ByteSpan fic, uint64_t frame) {
     for (size_t at = 0; at + kFibBytes <= fic.size(); at += kFibBytes) feed_fib(fic.sub(at, kFibBytes), frame);
 }
 
+FicParser::MemoSet &FicParser::memo_set(ByteSpan fib) {
+    // The FIB's CRC field spreads FIBs over the sets well enough.
+    const uint32_t field = uint32_t{fib.at(30)} << 8 | fib.at(31);
+    return (*memos_)[((field * 0x9E3779B1u) >> 24) % kMemoSets];
+}
+
 void FicParser::feed_fib(ByteSpan fib, uint64_t frame) {
     if (fib.size() != kFibBytes) return;
     if (!reuse_) {
@@ -33,9 +39,7 @@ void FicParser::feed_fib(ByteSpan fib, uint64_t frame) {
         return;
     }
     if (!memos_) memos_ = std::make_unique<std::array<MemoSet, kMemoSets>>();
-    // The FIB's CRC field spreads FIBs over the sets well enough.
-    const uint32_t field = uint32_t{fib.at(30)} << 8 | fib.at(31);
-    MemoSet &set = (*memos_)[((field * 0x9E3779B1u) >> 24) % kMemoSets];
+    MemoSet &set = memo_set(fib);
     ++tick_;
     const uint64_t now = epoch();
     for (FibMemo &m : set)

@@ -78,11 +78,12 @@ private:
 
     // What reading one FIB did, for doing it again when the same bytes come.
     static constexpr size_t kMemoNames = 10;
-    struct FibMemo {
-        bool valid = false;
-        uint64_t used = 0;  // when it was last made or done again, for the choice of which to replace
+    // What a lookup compares comes first, in one cache line.
+    struct alignas(64) FibMemo {
         std::array<uint8_t, 32> bytes{};
         uint64_t epoch = 0;  // the parser's epoch() after reading it
+        uint64_t used = 0;   // when it was last made or done again, for the choice of which to replace
+        bool valid = false;
         bool crc_failed = false;
         uint8_t figs = 0, malformed = 0, other = 0, ignored = 0;
         uint8_t subchannel_count = 0, service_count = 0;
@@ -99,6 +100,7 @@ private:
     void note(Subchannel *s);
     void note(Service *s);
     void replay(const FibMemo &m, uint64_t frame);
+    MemoSet &memo_set(ByteSpan fib);
     void read_fib(ByteSpan fib, uint64_t frame);
     std::unique_ptr<std::array<MemoSet, kMemoSets>> memos_;
     FibMemo scratch_;  // the memo of the FIB being read, kept when it may be done again
