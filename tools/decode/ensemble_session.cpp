@@ -51,14 +51,6 @@ struct EnsembleSession::Run final : ServiceDecoderSink {
     }
 
     explicit Run(EnsembleSession &s) : session(s) {}
-    // Asks for the lines every frame reads, before they are needed: with a
-    // decoder per service their state is seldom still in the cache.
-    void prefetch() const {
-        const char *p = reinterpret_cast<const char *>(this);
-        __builtin_prefetch(p);
-        __builtin_prefetch(p + 64);
-        __builtin_prefetch(p + 128);
-    }
     void on_label(const DecodedLabel &label) override { session.label_event(*this, label); }
     void on_slide(const DecodedSlide &slide) override { session.slide_event(*this, slide); }
     void on_dlplus(const DlPlusEvent &tags) override { session.dlplus_event(*this, tags); }
@@ -209,10 +201,8 @@ void EnsembleSession::on_frame(const EtiFrame &frame, uint64_t index) {
         generation_ = fic_.generation();
         reconcile(index, moved);
     }
-    for (size_t i = 0; i < feeding_.size() && error_.empty(); ++i) {
-        if (i + 2 < feeding_.size()) feeding_[i + 2]->prefetch();
-        feed(*feeding_[i], frame, index);
-    }
+    for (Run *run : feeding_)
+        if (error_.empty()) feed(*run, frame, index);
     if (pending_) history_.keep(frame, index);
 }
 
