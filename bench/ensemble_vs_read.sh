@@ -4,18 +4,27 @@
 # (4 services: the reference recording's two Layer II and two DAB+ inputs;
 # 20 services: 48 kbit/s Layer II and DAB+ inputs), decoded with --json
 # against `cat` of the same file, both from the page cache; and the peak
-# resident memory of the decode. Prints the times, their ratio and the memory.
+# resident memory of the decode. Prints the times (medians, and the mean user
+# and system time), their ratio and the memory.
 #
 # Usage: bench/ensemble_vs_read.sh [4|20]...   (default: 4 20)
 # Environment: KORVANE (the tool; default build/default/tools/korvane),
-#              RUNS (timed runs per command, default 10).
+#              BASE (another build of the tool, e.g. a copy of main's, timed
+#              in the same rounds for a before/after comparison),
+#              RUNS (timed runs per command and round, default 10),
+#              ROUNDS (rounds of all the commands in turn, default 1: with
+#              more, each figure is the median of the rounds' medians, with
+#              their range, so that a change of load hits all commands alike).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 tool=${KORVANE:-$root/build/default/tools/korvane}
 runs=${RUNS:-10}
+rounds=${ROUNDS:-1}
 s=${KORVANE_SHARED_DIR:-$root/../shared}/streams
+base=${BASE:-}
 [ -x "$tool" ] || { echo "ensemble_vs_read: no korvane tool at $tool" >&2; exit 1; }
+[ -z "$base" ] || [ -x "$base" ] || { echo "ensemble_vs_read: no korvane tool at $base" >&2; exit 1; }
 [ -f "$s/eti-public.eti" ] || { echo "ensemble_vs_read: reference streams absent in $s" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/korvane-ensemble-vs-read-XXXXXX)
@@ -43,17 +52,35 @@ for n in "${@:-4 20}"; do
         dd if="$eti" iflag=nocache count=0 status=none
         cat "$eti" >/dev/null
         bytes=$(stat -c %s "$eti")
-        hyperfine -N --style basic --warmup 2 --runs "$runs" --export-json "$work/t.json" \
-            -n decode "'$tool' decode --json '$eti'" -n read "cat '$eti'" >/dev/null 2>&1
-        read -r decode_s read_s < <(python3 -c '
-import json, sys
-r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
-print(r["decode"], r["read"])' "$work/t.json")
+        commands=(-n decode "'$tool' decode --json '$eti'" -n read "cat '$eti'")
+        [ -z "$base" ] || commands+=(-n base "'$base' decode --json '$eti'")
+        rm -f "$work"/t-*.json
+        for round in $(seq 1 "$rounds"); do
+            hyperfine -N --style basic --warmup 2 --runs "$runs" --export-json "$work/t-$round.json" "${commands[@]}" \
+                >/dev/null 2>&1
+        done
         rss=$(/usr/bin/time -f %M "$tool" decode --json "$eti" 2>&1 >/dev/null | tail -1)
-        python3 -c 'import sys
-n, b, d, r, m = sys.argv[1:]
-print(f"{n} services, {int(b):,} bytes: decode {float(d):.3f} s, cat {float(r):.3f} s, ratio {float(d)/float(r):.2f}, peak RSS {int(m)/1024:.1f} MiB")' \
-            "$count" "$bytes" "$decode_s" "$read_s" "$rss"
+        base_rss=0
+        [ -z "$base" ] || base_rss=$(/usr/bin/time -f %M "$base" decode --json "$eti" 2>&1 >/dev/null | tail -1)
+        python3 -c '
+import json, statistics, sys
+n, b, rss, base_rss = sys.argv[1:5]
+rounds = [{x["command"]: x for x in json.load(open(p))["results"]} for p in sys.argv[5:]]
+def figure(name):
+    medians = sorted(r[name]["median"] for r in rounds)
+    user = statistics.mean(r[name]["user"] for r in rounds)
+    system = statistics.mean(r[name]["system"] for r in rounds)
+    return statistics.median(medians), medians[0], medians[-1], user, system
+def span(lo, hi):
+    return "" if len(rounds) == 1 else " (rounds %.3f-%.3f)" % (lo, hi)
+cat, lo, hi, user, system = figure("read")
+print("%s services, %s bytes: cat %.3f s%s, user %.3f, system %.3f"
+      % (n, format(int(b), ","), cat, span(lo, hi), user, system))
+for name, kib in (("decode", rss), ("base", base_rss)):
+    if name in rounds[0]:
+        t, lo, hi, user, system = figure(name)
+        print("  %s: %.3f s%s, ratio %.2f, user %.3f, system %.3f, peak RSS %.1f MiB"
+              % (name, t, span(lo, hi), t / cat, user, system, int(kib) / 1024))' "$count" "$bytes" "$rss" "$base_rss" "$work"/t-*.json
         rm -f "$eti"
     done
 done

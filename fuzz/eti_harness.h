@@ -2,8 +2,9 @@
 // by the tool's ETI reader twice (in place, and through reads of at most 97
 // bytes), each frame's FIC given to the FIC parser; then the input again as
 // a run of 32-byte FIBs. Checked: every view the reader hands out lies in
-// its frame, both ways of reading deliver the same frames, and the ensemble
-// stays bounded with labels free of control characters.
+// its frame, both ways of reading deliver the same frames, the ensemble
+// stays bounded with labels free of control characters, and a parser that
+// recognises repeated FIBs ends with what one that reads every FIB knows.
 #pragma once
 
 #include <cstring>
@@ -29,8 +30,46 @@ inline void check_ensemble(const tool::Ensemble &e) {
     }
 }
 
+inline bool same_label(const tool::EnsembleLabel &a, const tool::EnsembleLabel &b) {
+    return a.present == b.present && a.charset == b.charset && a.bytes == b.bytes && a.short_mask == b.short_mask &&
+           a.extended == b.extended;
+}
+
+// Whether two parsers know the same: counts, changes, ensemble.
+inline bool same_state(const tool::FicParser &p, const tool::FicParser &q) {
+    const tool::FicCounts &c = p.counts(), &d = q.counts();
+    const tool::Ensemble &a = p.ensemble(), &b = q.ensemble();
+    if (c.fibs != d.fibs || c.fib_crc_errors != d.fib_crc_errors || c.figs != d.figs ||
+        c.figs_malformed != d.figs_malformed || c.figs_other != d.figs_other || p.generation() != q.generation() ||
+        a.known != b.known || a.eid != b.eid || a.cif_count != b.cif_count || !same_label(a.label, b.label) ||
+        a.services_ignored != b.services_ignored || a.subchannels.size() != b.subchannels.size() ||
+        a.services.size() != b.services.size())
+        return false;
+    for (auto i = a.subchannels.begin(), j = b.subchannels.begin(); i != a.subchannels.end(); ++i, ++j) {
+        const tool::Subchannel &x = i->second, &y = j->second;
+        if (i->first != j->first || x.start_cu != y.start_cu || x.size_cu != y.size_cu || x.uep != y.uep ||
+            x.option != y.option || x.level != y.level || x.kbps != y.kbps || x.last_seen != y.last_seen)
+            return false;
+    }
+    for (auto i = a.services.begin(), j = b.services.begin(); i != a.services.end(); ++i, ++j) {
+        const tool::Service &x = i->second, &y = j->second;
+        if (i->first != j->first || x.component_count != y.component_count || !same_label(x.label, y.label) ||
+            x.slideshow_app_type != y.slideshow_app_type || x.last_seen != y.last_seen)
+            return false;
+        for (size_t k = 0; k < x.component_count; ++k) {
+            const tool::ServiceComponent &u = x.components[k], &v = y.components[k];
+            if (u.tmid != v.tmid || u.ascty != v.ascty || u.subchannel != v.subchannel || u.primary != v.primary ||
+                u.ca != v.ca)
+                return false;
+        }
+    }
+    return true;
+}
+
 // What a read of the input delivered, frame by frame: FCT and stream sizes.
-inline std::vector<uint32_t> read_frames(tool::EtiReader &reader, tool::FicParser &fic) {
+// Each frame's FIC goes to fic, and to also when given.
+inline std::vector<uint32_t> read_frames(tool::EtiReader &reader, tool::FicParser &fic,
+                                         tool::FicParser *also = nullptr) {
     std::vector<uint32_t> seen;
     uint64_t index = 0;
     while (reader.next() == tool::EtiStatus::Frame) {
@@ -45,8 +84,12 @@ inline std::vector<uint32_t> read_frames(tool::EtiReader &reader, tool::FicParse
             sum = sum * 31 + static_cast<uint32_t>(f.streams[i].data.size()) + touch(f.streams[i].data.data(), 0);
         }
         seen.push_back(sum);
-        fic.feed(f.fic, index++);
-        if (index % 50 == 0) fic.ensemble().forget_older_than(index - 25);
+        for (tool::FicParser *p : {&fic, also}) {
+            if (p == nullptr) continue;
+            p->feed(f.fic, index);
+            if ((index + 1) % 50 == 0) p->ensemble().forget_older_than(index + 1 - 25);
+        }
+        ++index;
     }
     return seen;
 }
@@ -54,9 +97,11 @@ inline std::vector<uint32_t> read_frames(tool::EtiReader &reader, tool::FicParse
 inline int run_eti(const uint8_t *data, size_t size) {
     const tool::ByteSpan input(data, size);
     tool::FicParser whole_fic;
+    tool::FicParser whole_read{false};
     tool::EtiReader whole(input);
-    const auto a = read_frames(whole, whole_fic);
+    const auto a = read_frames(whole, whole_fic, &whole_read);
     check_ensemble(whole_fic.ensemble());
+    KORVANE_FUZZ_CHECK(same_state(whole_fic, whole_read));
 
     size_t at = 0;
     tool::FicParser piped_fic;
@@ -71,9 +116,17 @@ inline int run_eti(const uint8_t *data, size_t size) {
     const auto b = read_frames(piped, piped_fic);
     KORVANE_FUZZ_CHECK(a == b);
 
+    // FIBs repeat when the input does: each FIB twice, the run twice.
     tool::FicParser fibs;
-    for (size_t i = 0; i + 32 <= size; i += 32) fibs.feed_fib(input.sub(i, 32), i / 32);
+    tool::FicParser fibs_read{false};
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i + 32 <= size; i += 32)
+            for (tool::FicParser *p : {&fibs, &fibs_read}) {
+                p->feed_fib(input.sub(i, 32), i / 32);
+                p->feed_fib(input.sub(i, 32), i / 32);
+            }
     check_ensemble(fibs.ensemble());
+    KORVANE_FUZZ_CHECK(same_state(fibs, fibs_read));
     return 0;
 }
 

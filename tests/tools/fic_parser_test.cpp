@@ -7,7 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
+#include <sstream>
+
 #include "support/streams.h"
+#include "tools/encode/ensemble_builder.h"
 #include "tools/ensemble/subchannel_rates.h"
 #include "tools/input/eti_reader.h"
 
@@ -221,6 +225,143 @@ TEST(FicParser, ExtendedLabelInSegments) {
     EXPECT_EQ(p.ensemble().services.at(0x4B01).label.text(), "") << "incomplete";
     p.feed_fib(ByteSpan(fib({fig(2, s0)})), 2);
     EXPECT_EQ(p.ensemble().services.at(0x4B01).label.text(), a + b);
+}
+
+// Everything a parser knows, as text, to compare two parsers by.
+std::string state_of(const FicParser &p) {
+    std::ostringstream o;
+    const FicCounts &c = p.counts();
+    const Ensemble &e = p.ensemble();
+    o << c.fibs << ' ' << c.fib_crc_errors << ' ' << c.figs << ' ' << c.figs_malformed << ' ' << c.figs_other << " g"
+      << p.generation() << " e" << e.known << ' ' << e.eid << ' ' << e.cif_count << ' ' << e.label.text() << '|'
+      << e.services_ignored << '\n';
+    for (const auto &entry : e.subchannels) {
+        const Subchannel &s = entry.second;
+        o << "sc " << int(s.id) << ' ' << s.start_cu << ' ' << s.size_cu << ' ' << s.uep << ' ' << s.option << ' '
+          << s.level << ' ' << s.kbps << ' ' << s.last_seen << '\n';
+    }
+    for (const auto &entry : e.services) {
+        const Service &s = entry.second;
+        o << "s " << s.sid << ' ' << s.label.present << ' ' << s.label.charset << ' ' << s.label.short_mask << ' '
+          << s.label.text() << '|' << s.label.extended << '|' << s.slideshow_app_type << ' ' << s.last_seen;
+        for (size_t i = 0; i < s.component_count; ++i) {
+            const ServiceComponent &k = s.components[i];
+            o << " [" << int(k.tmid) << ' ' << int(k.ascty) << ' ' << int(k.subchannel) << ' ' << k.primary << ' '
+              << k.ca << ']';
+        }
+        o << '\n';
+    }
+    return o.str();
+}
+
+// Feeds FIBs to a parser that recognises repeated FIBs and to one that reads
+// every FIB, forgetting what is old now and then as a decode does; both
+// must agree after every frame.
+class FicTwins {
+public:
+    void frame(const std::vector<ByteSpan> &fibs) {
+        for (ByteSpan f : fibs) {
+            reusing_.feed_fib(f, index_);
+            reading_.feed_fib(f, index_);
+        }
+        if (++index_ % 50 == 0) {
+            reusing_.ensemble().forget_older_than(index_ - 40);
+            reading_.ensemble().forget_older_than(index_ - 40);
+        }
+        ASSERT_EQ(state_of(reusing_), state_of(reading_)) << "after frame " << index_ - 1;
+    }
+    const FicParser &reusing() const { return reusing_; }
+
+private:
+    FicParser reusing_{true};
+    FicParser reading_{false};
+    uint64_t index_ = 0;
+};
+
+void feed_eti(const Bytes &eti, FicTwins &twins) {
+    EtiReader reader{ByteSpan(eti)};
+    while (reader.next() == EtiStatus::Frame) {
+        const ByteSpan fic = reader.frame().fic;
+        std::vector<ByteSpan> fibs;
+        for (size_t at = 0; at + 32 <= fic.size(); at += 32) fibs.push_back(fic.sub(at, 32));
+        twins.frame(fibs);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(FicParser, RepeatedFibsLeaveWhatReadingThemWould) {
+    // The reference multiplexer's FIC, when present.
+    if (const auto eti = test::shared_file("streams/eti-public.eti")) {
+        FicTwins twins;
+        feed_eti(test::read_file(*eti), twins);
+        EXPECT_GT(twins.reusing().counts().fibs, 0u);
+    }
+    // build-ensemble's FIC through a reconfiguration: a service added late,
+    // one relabelled and moved to DAB+, one gone (and forgotten).
+    auto service = [](uint16_t sid, char letter, bool dabplus, int kbps, int subch) {
+        EnsembleServicePlan s;
+        s.sid = sid;
+        s.label.bytes.fill(uint8_t(letter));
+        s.label.short_mask = 0xF000;
+        s.dabplus = dabplus;
+        s.kbps = kbps;
+        s.subchannel_id = uint8_t(subch);
+        s.stream = std::make_shared<Bytes>(size_t(kbps) * 3 * 40, 0);
+        return s;
+    };
+    EnsemblePlan plan;
+    plan.eid = 0x4FE2;
+    plan.label.bytes.fill('M');
+    plan.frames = 600;
+    EnsemblePhase a, b, c;
+    a.services = {service(0x4B01, 'A', false, 64, 1), service(0x4B02, 'B', false, 48, 2)};
+    b = a;
+    b.from_frame = 100;
+    b.services.push_back(service(0x4B03, 'C', true, 48, 3));
+    c = b;
+    c.from_frame = 250;
+    c.services.erase(c.services.begin());
+    c.services[0] = service(0x4B02, 'D', true, 72, 4);
+    plan.phases = {a, b, c};
+    Bytes eti;
+    EnsembleStats stats;
+    ASSERT_TRUE(build_ensemble(
+        plan,
+        [&](const Bytes &bytes) {
+            eti.insert(eti.end(), bytes.begin(), bytes.end());
+            return true;
+        },
+        stats));
+    FicTwins built;
+    feed_eti(eti, built);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(built.reusing().ensemble().services.count(0x4B01), 0u) << "gone and forgotten";
+
+    // By hand: a label before the FIG 0/2 that names its service in the same
+    // FIB (the second reading takes it), FIG 2 segments and a toggle, bad
+    // CRCs that repeat, a service beyond those kept, all repeated.
+    Bytes label_first = fib({fig1(1, 0x4C01, "Late label", 0xF000), fig0_2(0x4C01, 0, 5)});
+    const std::string text = "Z\xc3\xbcrich";
+    Bytes s0{0x01, 0x4C, 0x01, 0x01, 0xFF, 0xC0}, s1{0x11, 0x4C, 0x01}, t0{0x81, 0x4C, 0x01, 0x00, 0xFF, 0xC0};
+    s0.insert(s0.end(), text.begin(), text.end());
+    s1.insert(s1.end(), text.begin(), text.end());
+    t0.insert(t0.end(), text.begin(), text.end());
+    Bytes bad = fib({fig0_2(0x4C02, 0, 6)});
+    bad[3] ^= 0x40;
+    std::vector<Bytes> many;
+    for (int sid = 1; sid <= int(kMaxServices) + 4; ++sid) many.push_back(fib({fig0_2(uint16_t(0x1000 + sid), 0, 7)}));
+    const std::vector<Bytes> cycle = {
+        label_first,       fib({fig(2, s1)}), bad,
+        fib({fig(2, s0)}), fib({fig(2, t0)}), fib({fig0_1_short(5, 10, 21), fig0_2(0x4C01, 63, 5)})};
+    FicTwins hand;
+    for (int round = 0; round < 300 && !HasFatalFailure(); ++round) {
+        std::vector<ByteSpan> fibs = {ByteSpan(cycle[round % cycle.size()]),
+                                      ByteSpan(cycle[(round * 7 + 3) % cycle.size()]),
+                                      ByteSpan(many[(round * 5) % many.size()])};
+        if (round < 100) fibs.push_back(ByteSpan(many[round % many.size()]));
+        hand.frame(fibs);
+    }
+    EXPECT_EQ(hand.reusing().ensemble().services.at(0x4C01).label.extended.empty(), false);
 }
 
 }  // namespace

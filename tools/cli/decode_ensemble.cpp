@@ -100,7 +100,7 @@ int run_ensemble_decode(const EnsembleCliOptions &options, int fd, bool regular_
     LineOutput out(live);
     EnsembleSession session(options.decode, [&out](const std::string &line) { out.write(line); });
     // Read in blocks, never mapped: a file that shrinks ends the read.
-    EtiReader reader(probe.reader(fd, &stop_requested));
+    EtiReader reader(probe.reader(fd, &stop_requested), 256 * 1024);
 
     uint64_t index = 0;
     EtiStatus status = EtiStatus::End;

@@ -41,9 +41,17 @@ std::string service_json(const ServiceTag &tag) {
 }
 
 std::string with_service(const std::string &json_object, const ServiceTag &tag) {
+    return with_service_json(json_object, service_json(tag));
+}
+
+std::string with_service_json(const std::string &json_object, const std::string &service) {
     if (json_object.empty() || json_object.back() != '}') return json_object;
-    std::string out = json_object.substr(0, json_object.size() - 1);
-    out += ",\"service\":" + service_json(tag) + "}";
+    std::string out;
+    out.reserve(json_object.size() + service.size() + 12);
+    out.append(json_object, 0, json_object.size() - 1);
+    out += ",\"service\":";
+    out += service;
+    out += '}';
     return out;
 }
 

@@ -26,6 +26,8 @@ size_t display_width(const std::string &utf8);
 std::string service_json(const ServiceTag &tag);
 // A JSON object line with "service":{...} added as its last key.
 std::string with_service(const std::string &json_object, const ServiceTag &tag);
+// The same with the service's object already made by service_json().
+std::string with_service_json(const std::string &json_object, const std::string &service);
 // A text line "hh:mm:ss.mmm  rest" with the service label, padded to width,
 // after the time: "hh:mm:ss.mmm  Echo Radio  rest".
 std::string with_service_label(const std::string &line, const std::string &label, size_t width);

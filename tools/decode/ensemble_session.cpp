@@ -25,15 +25,30 @@ bool same_nocase(const std::string &a, const std::string &b) {
 
 struct EnsembleSession::Run final : ServiceDecoderSink {
     EnsembleSession &session;
-    ServiceTotals totals;
+    // What every frame looks at first, together at the start.
+    uint8_t subchannel = 0;  // = totals.tag.subchannel
     uint8_t ascty = 0;
-    int app_type = 12;
     std::unique_ptr<ServiceDecoder> decoder;
     Mp2Subchannel framer;
     DabPlusSubchannel dabplus;
+    ServiceTotals totals;
+    int app_type = 12;
     SlideFolder folder;
     bool folder_tried = false;
     LabelDisplay display;
+    // service_json() of the tag, made again only when the tag changes.
+    ServiceTag json_of;
+    std::string json;
+
+    const std::string &tag_json() {
+        const ServiceTag &t = totals.tag;
+        if (json.empty() || json_of.sid != t.sid || json_of.label != t.label || json_of.subchannel != t.subchannel ||
+            json_of.codec != t.codec) {
+            json_of = t;
+            json = service_json(t);
+        }
+        return json;
+    }
 
     explicit Run(EnsembleSession &s) : session(s) {}
     void on_label(const DecodedLabel &label) override { session.label_event(*this, label); }
@@ -67,6 +82,7 @@ void EnsembleSession::start(Run &run, const Service &s, const ServiceComponent &
     run.ascty = c.ascty;
     run.app_type = s.slideshow_app_type >= 0 ? s.slideshow_app_type : 12;
     run.totals.tag.subchannel = c.subchannel;
+    run.subchannel = c.subchannel;
     run.totals.tag.codec = codec_name(c.ascty);
     run.totals.note.clear();
     if (options_.fic_only) return;
@@ -90,9 +106,14 @@ void EnsembleSession::start(Run &run, const Service &s, const ServiceComponent &
     }
 }
 
-void EnsembleSession::reconcile(uint64_t index) {
+void EnsembleSession::reconcile(uint64_t index, bool fic_moved) {
     Ensemble &e = fic_.ensemble();
+    const uint64_t erasures = e.erasures;
     if (index > kServiceVanishFrames) e.forget_older_than(index - kServiceVanishFrames);
+    // Nothing named, changed or dropped since the last look, and no service
+    // waiting for its label: the decoders are as they should be.
+    if (!fic_moved && !pending_ && e.erasures == erasures && reconciled_) return;
+    reconciled_ = true;
     // Services gone from the FIC: their decoders are freed, their counts kept.
     for (auto it = runs_.begin(); it != runs_.end();) {
         const auto s = e.services.find(it->first);
@@ -135,6 +156,9 @@ void EnsembleSession::reconcile(uint64_t index) {
         if (fresh || run.totals.tag.subchannel != c->subchannel || run.ascty != c->ascty || run.app_type != app_type)
             start(run, s, *c, fresh);
     }
+    feeding_.clear();
+    for (auto &entry : runs_)
+        if (entry.second->decoder) feeding_.push_back(entry.second.get());
     // Frames are kept only while a decoder may still start from them; once
     // none waits, what was kept is stale.
     if (pending_ && !pending) history_.clear();
@@ -142,7 +166,7 @@ void EnsembleSession::reconcile(uint64_t index) {
 }
 
 void EnsembleSession::feed(Run &run, const EtiFrame &frame, uint64_t index) {
-    const EtiStream *st = frame.stream(run.totals.tag.subchannel);
+    const EtiStream *st = frame.stream(run.subchannel);
     if (st == nullptr) return;
     frame_ = index;
     if (run.ascty == 63) {
@@ -172,12 +196,13 @@ void EnsembleSession::on_frame(const EtiFrame &frame, uint64_t index) {
     fic_.feed(frame.fic, index);
     // At once when the FIC changed the ensemble (a reconfiguration takes effect
     // in the frame that signals it), else every 0.3 s for services gone.
-    if (index < kNamingFrames || pending_ || fic_.generation() != generation_ || index % kReconcileFrames == 0) {
+    const bool moved = fic_.generation() != generation_;
+    if (index < kNamingFrames || pending_ || moved || index % kReconcileFrames == 0) {
         generation_ = fic_.generation();
-        reconcile(index);
+        reconcile(index, moved);
     }
-    for (auto &entry : runs_)
-        if (entry.second->decoder && error_.empty()) feed(*entry.second, frame, index);
+    for (Run *run : feeding_)
+        if (error_.empty()) feed(*run, frame, index);
     if (pending_) history_.keep(frame, index);
 }
 
@@ -198,7 +223,7 @@ void EnsembleSession::label_event(Run &run, const DecodedLabel &label) {
     run.display.on_label();
     if (observer_ != nullptr) observer_->on_label(run.totals.tag, ev);
     if (emit_)
-        emit_(options_.json ? with_service(label_json(ev), run.totals.tag)
+        emit_(options_.json ? with_service_json(label_json(ev), run.tag_json())
                             : with_service_label(label_line(ev), run.totals.tag.label, label_width()));
 }
 
@@ -232,7 +257,7 @@ void EnsembleSession::slide_event(Run &run, const DecodedSlide &slide) {
     ++slides_;
     if (observer_ != nullptr) observer_->on_slide(run.totals.tag, ev, slide.body);
     if (emit_)
-        emit_(options_.json ? with_service(slide_json(ev), run.totals.tag)
+        emit_(options_.json ? with_service_json(slide_json(ev), run.tag_json())
                             : with_service_label(slide_line(ev), run.totals.tag.label, label_width()));
 }
 

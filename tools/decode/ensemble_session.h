@@ -94,7 +94,8 @@ public:
 
 private:
     struct Run;
-    void reconcile(uint64_t index);
+    // Brings the decoders in line with the FIC; fic_moved: it changed since the last call.
+    void reconcile(uint64_t index, bool fic_moved);
     bool wanted(const Service &s) const;
     void start(Run &run, const Service &s, const ServiceComponent &c, bool fresh);
     void feed(Run &run, const EtiFrame &frame, uint64_t index);
@@ -110,10 +111,12 @@ private:
     EnsembleObserver *observer_;
     FicParser fic_;
     std::map<uint16_t, std::unique_ptr<Run>> runs_;
+    std::vector<Run *> feeding_;  // those of runs_ with a decoder, as reconcile() left them
     std::vector<ServiceTotals> gone_;
     FrameHistory history_;
     uint64_t generation_ = 0;               // of the FIC when last compared
     bool pending_ = true;                   // a service the FIC names waits for its label: frames are kept
+    bool reconciled_ = false;               // reconcile() has looked at the FIC once
     std::map<uint16_t, uint64_t> waiting_;  // those services, by SId: the frame FIG 0/2 first named them
     SlideFactsCache slide_facts_;
     uint64_t frame_ = 0;

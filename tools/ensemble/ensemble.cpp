@@ -67,9 +67,9 @@ bool Ensemble::complete() const {
 
 void Ensemble::forget_older_than(uint64_t frame) {
     for (auto it = services.begin(); it != services.end();)
-        it = it->second.last_seen < frame ? services.erase(it) : std::next(it);
+        it = it->second.last_seen < frame ? (++erasures, services.erase(it)) : std::next(it);
     for (auto it = subchannels.begin(); it != subchannels.end();)
-        it = it->second.last_seen < frame ? subchannels.erase(it) : std::next(it);
+        it = it->second.last_seen < frame ? (++erasures, subchannels.erase(it)) : std::next(it);
 }
 
 std::string codec_name(int ascty) {

@@ -75,6 +75,7 @@ struct Ensemble {
     std::map<uint8_t, Subchannel> subchannels;
     std::map<uint16_t, Service> services;
     uint64_t services_ignored = 0;  // beyond kMaxServices
+    uint64_t erasures = 0;          // services and sub-channels dropped so far
 
     // Every service has a label and its primary sub-channel's organisation.
     bool complete() const;

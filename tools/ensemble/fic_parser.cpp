@@ -1,6 +1,7 @@
 #include "tools/ensemble/fic_parser.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "tools/ensemble/subchannel_rates.h"
 #include "tools/input/eti_frame.h"
@@ -25,8 +26,93 @@ void FicParser::feed(ByteSpan fic, uint64_t frame) {
     for (size_t at = 0; at + kFibBytes <= fic.size(); at += kFibBytes) feed_fib(fic.sub(at, kFibBytes), frame);
 }
 
+FicParser::MemoSet &FicParser::memo_set(ByteSpan fib) {
+    // The FIB's CRC field spreads FIBs over the sets well enough.
+    const uint32_t field = uint32_t{fib.at(30)} << 8 | fib.at(31);
+    return (*memos_)[((field * 0x9E3779B1u) >> 24) % kMemoSets];
+}
+
 void FicParser::feed_fib(ByteSpan fib, uint64_t frame) {
     if (fib.size() != kFibBytes) return;
+    if (!reuse_) {
+        read_fib(fib, frame);
+        return;
+    }
+    if (!memos_) memos_ = std::make_unique<std::array<MemoSet, kMemoSets>>();
+    MemoSet &set = memo_set(fib);
+    ++tick_;
+    const uint64_t now = epoch();
+    for (FibMemo &m : set)
+        if (m.valid && m.epoch == now && std::memcmp(m.bytes.data(), fib.data(), kFibBytes) == 0) {
+            m.used = tick_;
+            replay(m, frame);
+            return;
+        }
+    const FicCounts counts_before = counts_;
+    const uint64_t ignored_before = ensemble_.services_ignored;
+    FibMemo &m = scratch_;
+    m.subchannel_count = m.service_count = 0;
+    recording_ = &m;
+    recording_ok_ = true;
+    read_fib(fib, frame);
+    recording_ = nullptr;
+    // Only a FIB that changed nothing is done again from its memo: reading
+    // it again could not change anything either, while nothing else changes.
+    if (!recording_ok_ || epoch() != now) return;
+    const auto small = [](uint64_t n) { return n <= 0xFF; };
+    const uint64_t figs = counts_.figs - counts_before.figs;
+    const uint64_t malformed = counts_.figs_malformed - counts_before.figs_malformed;
+    const uint64_t other = counts_.figs_other - counts_before.figs_other;
+    const uint64_t ignored = ensemble_.services_ignored - ignored_before;
+    if (!small(figs) || !small(malformed) || !small(other) || !small(ignored)) return;
+    std::memcpy(m.bytes.data(), fib.data(), kFibBytes);
+    m.epoch = now;
+    m.used = tick_;
+    m.crc_failed = counts_.fib_crc_errors != counts_before.fib_crc_errors;
+    m.figs = static_cast<uint8_t>(figs);
+    m.malformed = static_cast<uint8_t>(malformed);
+    m.other = static_cast<uint8_t>(other);
+    m.ignored = static_cast<uint8_t>(ignored);
+    m.valid = true;
+    // In place of the memo of that set done again least lately (or out of date).
+    FibMemo &victim = !set[0].valid || set[0].epoch != now   ? set[0]
+                      : !set[1].valid || set[1].epoch != now ? set[1]
+                      : set[0].used <= set[1].used           ? set[0]
+                                                             : set[1];
+    victim = m;
+}
+
+void FicParser::replay(const FibMemo &m, uint64_t frame) {
+    ++counts_.fibs;
+    counts_.fib_crc_errors += m.crc_failed ? 1 : 0;
+    counts_.figs += m.figs;
+    counts_.figs_malformed += m.malformed;
+    counts_.figs_other += m.other;
+    ensemble_.services_ignored += m.ignored;
+    // Nothing was dropped since (that moves the epoch): the pointers hold.
+    for (size_t i = 0; i < m.subchannel_count; ++i) m.subchannels[i]->last_seen = frame;
+    for (size_t i = 0; i < m.service_count; ++i) m.services[i]->last_seen = frame;
+}
+
+void FicParser::note(Subchannel *s) {
+    if (recording_ == nullptr) return;
+    if (recording_->subchannel_count == kMemoNames) {
+        recording_ok_ = false;
+        return;
+    }
+    recording_->subchannels[recording_->subchannel_count++] = s;
+}
+
+void FicParser::note(Service *s) {
+    if (recording_ == nullptr) return;
+    if (recording_->service_count == kMemoNames) {
+        recording_ok_ = false;
+        return;
+    }
+    recording_->services[recording_->service_count++] = s;
+}
+
+void FicParser::read_fib(ByteSpan fib, uint64_t frame) {
     ++counts_.fibs;
     if (eti_crc16(fib.sub(0, kFibDataBytes)) != be16(fib, kFibDataBytes)) {
         ++counts_.fib_crc_errors;
@@ -65,6 +151,7 @@ Service *FicParser::service(uint16_t sid, bool create) {
     }
     Service &s = ensemble_.services[sid];
     s.sid = sid;
+    changed();
     return &s;
 }
 
@@ -97,6 +184,9 @@ void FicParser::fig0(ByteSpan fig, uint64_t frame) {
 // change byte when the change flags are set.
 bool FicParser::fig0_0(ByteSpan body) {
     if (body.size() < 4) return false;
+    // The CIF count moves every frame: a FIB with FIG 0/0 is never done again from a memo.
+    recording_ok_ = false;
+    if (!ensemble_.known || ensemble_.eid != be16(body, 0)) changed();
     ensemble_.known = true;
     ensemble_.eid = be16(body, 0);
     ensemble_.cif_count = static_cast<uint16_t>((body.at(2) & 0x1F) * 250 + body.at(3));
@@ -136,9 +226,13 @@ bool FicParser::fig0_1(ByteSpan body, uint64_t frame) {
         const auto old = ensemble_.subchannels.find(id);
         if (old == ensemble_.subchannels.end() || old->second.start_cu != s.start_cu ||
             old->second.size_cu != s.size_cu || old->second.uep != s.uep || old->second.option != s.option ||
-            old->second.level != s.level)
+            old->second.level != s.level) {
             ++generation_;
-        ensemble_.subchannels[id] = s;
+            changed();
+        }
+        Subchannel &kept = ensemble_.subchannels[id];
+        kept = s;
+        note(&kept);
     }
     return true;
 }
@@ -171,10 +265,15 @@ bool FicParser::fig0_2(ByteSpan body, bool pd, uint64_t frame) {
                     const ServiceComponent &was = s->components[s->component_count];
                     changed = changed || was.tmid != comp.tmid || was.ascty != comp.ascty ||
                               was.subchannel != comp.subchannel || was.primary != comp.primary;
+                    if (was.ca != comp.ca) this->changed();
                     s->components[s->component_count++] = comp;
                 }
                 s->last_seen = frame;
-                if (changed) ++generation_;
+                note(s);
+                if (changed) {
+                    ++generation_;
+                    this->changed();
+                }
             }
         }
         at = end;
@@ -203,7 +302,10 @@ bool FicParser::fig0_13(ByteSpan body, bool pd) {
             if (!pd && scids == 0 && type == 0x002 && length >= 1)
                 if (Service *s = service(sid, false)) {
                     const int type = body.at(at + 2) & 0x1F;
-                    if (s->slideshow_app_type != type) ++generation_;
+                    if (s->slideshow_app_type != type) {
+                        ++generation_;
+                        changed();
+                    }
                     s->slideshow_app_type = type;
                 }
             at += 2 + length;
@@ -241,8 +343,10 @@ void FicParser::fig1(ByteSpan fig, uint64_t frame) {
     }
     if (label == nullptr) return;  // a label of a service not (yet) in FIG 0/2
     if (!label->present || label->charset != charset || label->short_mask != be16(fig, 19) ||
-        !std::equal(label->bytes.begin(), label->bytes.end(), fig.data() + 3))
+        !std::equal(label->bytes.begin(), label->bytes.end(), fig.data() + 3)) {
         ++generation_;
+        changed();
+    }
     label->present = true;
     label->charset = charset;
     for (size_t i = 0; i < 16; ++i) label->bytes[i] = fig.at(3 + i);
@@ -273,19 +377,25 @@ void FicParser::fig2(ByteSpan fig) {
     const uint32_t key = ext == 0 ? kEnsembleKey | id : id;
     if (ext == 1 && service(id, false) == nullptr) return;
     if (ext == 0 && ensemble_.known && ensemble_.eid != id) return;
-    if (extensions_.count(key) == 0 && extensions_.size() >= kMaxServices + 1) return;
+    const bool known = extensions_.count(key) != 0;
+    if (!known && extensions_.size() >= kMaxServices + 1) return;
+    if (!known) changed();
     Extension &e = extensions_[key];
     if (e.toggle != toggle) {
         e = Extension();
         e.toggle = toggle;
+        changed();
     }
     if (segment == 0) {
         if (fig.size() < at + 3) {
             ++counts_.figs_malformed;
             return;
         }
-        e.encoding = fig.at(at) >> 4;
-        e.segments = (fig.at(at) & 0x07) + 1;
+        const int encoding = fig.at(at) >> 4;
+        const int segments = (fig.at(at) & 0x07) + 1;
+        if (e.encoding != encoding || e.segments != segments) changed();
+        e.encoding = encoding;
+        e.segments = segments;
         at += 3;
     }
     const ByteSpan text = fig.sub(at);
@@ -293,9 +403,13 @@ void FicParser::fig2(ByteSpan fig) {
         ++counts_.figs_malformed;
         return;
     }
+    const uint8_t have = static_cast<uint8_t>(e.have | (1u << segment));
+    if (e.have != have || e.length[segment] != text.size() ||
+        !std::equal(text.data(), text.data() + text.size(), e.data[segment]))
+        changed();
     e.length[segment] = static_cast<uint8_t>(text.size());
     for (size_t i = 0; i < text.size(); ++i) e.data[segment][i] = text.at(i);
-    e.have = static_cast<uint8_t>(e.have | (1u << segment));
+    e.have = have;
     if (e.segments == 0 || e.have != static_cast<uint8_t>((1u << e.segments) - 1)) return;
 
     uint8_t joined[8 * 16];
@@ -313,6 +427,7 @@ void FicParser::fig2(ByteSpan fig) {
     if (label != nullptr && label->extended != *utf8) {
         label->extended = *utf8;
         ++generation_;
+        changed();
     }
 }
 

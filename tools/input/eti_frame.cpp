@@ -47,16 +47,18 @@ EtiFrameCheck parse_eti_frame(ByteSpan frame, EtiFrame &out) {
     const size_t mst_words = out.fl - out.nst - 1;
     size_t words = fic;
     uint64_t seen = 0;
-    for (size_t i = 0; i < out.nst; ++i) {
-        const size_t at = 8 + 4 * i;
+    // The STCs lie before EOH, whose bytes were found there above.
+    const uint8_t *stc = frame.data() + 8;
+    for (size_t i = 0; i < out.nst; ++i, stc += 4) {
         EtiStream &s = out.streams[i];
-        s.scid = static_cast<uint8_t>(frame.at(at) >> 2);
-        s.sad = static_cast<uint16_t>(((frame.at(at) & 0x03) << 8) | frame.at(at + 1));
-        s.tpl = static_cast<uint8_t>(frame.at(at + 2) >> 2);
-        s.stl = static_cast<uint16_t>(((frame.at(at + 2) & 0x03) << 8) | frame.at(at + 3));
+        s.scid = static_cast<uint8_t>(stc[0] >> 2);
+        s.sad = static_cast<uint16_t>(((stc[0] & 0x03) << 8) | stc[1]);
+        s.tpl = static_cast<uint8_t>(stc[2] >> 2);
+        s.stl = static_cast<uint16_t>(((stc[2] & 0x03) << 8) | stc[3]);
         const uint64_t bit = uint64_t{1} << s.scid;
         if ((seen & bit) != 0) return EtiFrameCheck::DuplicateStream;
         seen |= bit;
+        out.stream_at[s.scid] = static_cast<uint8_t>(i);
         words += 2 * size_t{s.stl};
         if (words > mst_words) return EtiFrameCheck::BadLength;
     }
@@ -64,11 +66,12 @@ EtiFrameCheck parse_eti_frame(ByteSpan frame, EtiFrame &out) {
     if (frame.size() < eof + 8) return EtiFrameCheck::Truncated;
 
     out.fic = out.ficf ? frame.sub(mst, 4 * fic) : ByteSpan();
-    size_t offset = mst + 4 * fic;
+    // The streams fit before EOF (their words were counted against the MST's).
+    const uint8_t *data = frame.data() + mst + 4 * fic;
     for (size_t i = 0; i < out.nst; ++i) {
         EtiStream &s = out.streams[i];
-        s.data = frame.sub(offset, 8 * size_t{s.stl});
-        offset += 8 * size_t{s.stl};
+        s.data = ByteSpan(data, 8 * size_t{s.stl});
+        data += 8 * size_t{s.stl};
     }
     out.mst_crc_ok = eti_crc16(frame.sub(mst, eof - mst)) == be16(frame, eof);
     out.tist = (uint32_t{be16(frame, eof + 4)} << 16) | be16(frame, eof + 6);

@@ -49,11 +49,15 @@ struct EtiFrame {
     uint32_t tist = 0;
     ByteSpan bytes;  // the frame from ERR to TIST
 
+    // Where each sub-channel's STC was in the last frame parsed into this
+    // one; an entry is trusted only when that STC is in this frame and names it.
+    std::array<uint8_t, kEtiMaxStreams> stream_at{};
+
     // The stream of sub-channel scid in this frame, or nullptr.
     const EtiStream *stream(int scid) const {
-        for (size_t i = 0; i < nst; ++i)
-            if (streams[i].scid == scid) return &streams[i];
-        return nullptr;
+        if (scid < 0 || static_cast<size_t>(scid) >= kEtiMaxStreams) return nullptr;
+        const size_t i = stream_at[static_cast<size_t>(scid)];
+        return i < nst && streams[i].scid == scid ? &streams[i] : nullptr;
     }
 };
 

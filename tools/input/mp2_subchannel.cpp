@@ -47,16 +47,33 @@ void Mp2Subchannel::reset() {
     held_.clear();
     pos_ = 0;
     locked_ = false;
+    last_ = Mp2Header();
+}
+
+ByteSpan Mp2Subchannel::deliver(ByteSpan bytes, const Mp2Header &h) {
+    last_ = h;
+    last1_ = static_cast<uint8_t>(bytes.at(1) & 0xFE);
+    last2_ = static_cast<uint8_t>(bytes.at(2) & 0xFC);
+    ++frames_;
+    return bytes.sub(0, h.length);
 }
 
 ByteSpan Mp2Subchannel::next() {
     if (!direct_.empty()) {
         Mp2Header h;
-        if (locked_ && mp2_parse_header(direct_, h) && h.length == direct_.size()) {
+        const bool repeated = locked_ && repeats_last(direct_);
+        if (repeated && direct_.size() == last_.length) {
             const ByteSpan frame = direct_;
             direct_ = ByteSpan();
             ++frames_;
             return frame;
+        }
+        // A repeated header of another length than the slice (24 kHz: a
+        // frame in two slices) needs no parse to tell that it does not fit.
+        if (locked_ && !repeated && mp2_parse_header(direct_, h) && h.length == direct_.size()) {
+            const ByteSpan frame = direct_;
+            direct_ = ByteSpan();
+            return deliver(frame, h);
         }
         hold(direct_);
         direct_ = ByteSpan();
@@ -65,7 +82,9 @@ ByteSpan Mp2Subchannel::next() {
         const ByteSpan rest = ByteSpan(held_).sub(pos_);
         if (rest.size() < 3) return ByteSpan();
         Mp2Header h;
-        if (mp2_parse_header(rest, h)) {
+        const bool repeated = locked_ && repeats_last(rest);
+        if (repeated) h = last_;
+        if (repeated || mp2_parse_header(rest, h)) {
             if (rest.size() < h.length) return ByteSpan();
             // In step, the frame after the last one is taken; out of step, a
             // candidate waits for the header after it.
@@ -76,8 +95,7 @@ ByteSpan Mp2Subchannel::next() {
             if (confirmed) {
                 locked_ = true;
                 pos_ += h.length;
-                ++frames_;
-                return rest.sub(0, h.length);
+                return deliver(rest, h);
             }
             if (rest.size() < h.length + 3) return ByteSpan();
         }

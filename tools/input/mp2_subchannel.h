@@ -36,6 +36,14 @@ private:
 
     void drop(size_t n);
     void hold(ByteSpan slice);
+    // Whether bytes begin with the header of the frame delivered last (the
+    // bits that decide whether and how long a frame is): then they start a
+    // frame of that header's length, without parsing it again.
+    bool repeats_last(ByteSpan bytes) const {
+        return last_.length != 0 && bytes.size() >= 3 && bytes.at(0) == 0xFF && (bytes.at(1) & 0xFE) == last1_ &&
+               (bytes.at(2) & 0xFC) == last2_;
+    }
+    ByteSpan deliver(ByteSpan bytes, const Mp2Header &h);
 
     // A slice not copied yet: at 48 kHz in step, a slice is exactly one
     // frame and is delivered where it lies.
@@ -45,6 +53,8 @@ private:
     bool locked_ = false;
     uint64_t frames_ = 0;
     uint64_t skipped_ = 0;
+    Mp2Header last_;  // of the frame delivered last; length 0 before the first
+    uint8_t last1_ = 0, last2_ = 0;
 };
 
 }  // namespace korvane::tool
