@@ -14,15 +14,7 @@ bool UnitDecoder::start() {
     return decoder_ != nullptr;
 }
 
-bool UnitDecoder::new_service(const AudioUnit &unit, const AudioUnitReader &reader) {
-    const int khz = unit.dabplus || reader.mp2() == nullptr ? 0 : reader.mp2()->header().khz;
-    if (khz == khz_) return false;
-    khz_ = khz;
-    return true;
-}
-
-bool UnitDecoder::feed(const AudioUnit &unit) {
-    if (unit.dabplus) return korvane_decoder_feed_aac_access_unit(decoder_, unit.bytes.data(), unit.bytes.size()) < 0;
+bool UnitDecoder::feed_frame(const AudioUnit &unit) {
     korvane_decoder_feed_frame(decoder_, unit.bytes.data(), unit.bytes.size());
     const audio_property_t *property = korvane_decoder_property(decoder_);
     return property == nullptr || property->frame_length == 0 || property->fpad_type != 0;

@@ -30,11 +30,23 @@ public:
     // Hands one frame or AU to the decoder; true when the library did not
     // read its PAD (a Layer II frame it refused, an AU whose PAD element
     // runs past it; an AU without PAD is not refused).
-    bool feed(const AudioUnit &unit);
+    // Inline, as the loop calls both for every unit.
+    bool feed(const AudioUnit &unit) {
+        if (unit.dabplus)
+            return korvane_decoder_feed_aac_access_unit(decoder_, unit.bytes.data(), unit.bytes.size()) < 0;
+        return feed_frame(unit);
+    }
     // Whether a unit (by its sampling rate) begins a new service; the first does.
-    bool new_service(const AudioUnit &unit, const AudioUnitReader &reader);
+    bool new_service(const AudioUnit &unit, const AudioUnitReader &reader) {
+        const int khz = unit.dabplus || reader.mp2() == nullptr ? 0 : reader.mp2()->header().khz;
+        if (khz == khz_) return false;
+        khz_ = khz;
+        return true;
+    }
 
 private:
+    bool feed_frame(const AudioUnit &unit);
+
     const korvane_events events_;
     void *user_;
     bool loose_;

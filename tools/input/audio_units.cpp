@@ -127,21 +127,14 @@ UnitStatus AudioUnitReader::mp2_status(FramerStatus status) {
 }
 
 UnitStatus AudioUnitReader::next_au(AudioUnit &unit) {
-    while (au_next_ == au_count_) {
-        au_next_ = au_count_ = 0;
-        const DabPlusStatus status = dabplus_->next([this](const DabPlusAu &au) {
-            AudioUnit &u = aus_[au_count_++];
-            u.dabplus = true;
-            u.bytes = au.data;
-            u.index = au.index;
-            u.time_ms = au.time_ms;
-            u.duration_ms = au.count != 0 ? 120 / au.count : 120;
-        });
+    while (au_next_ == aus_.count) {
+        au_next_ = 0;
+        const DabPlusStatus status = dabplus_->next(aus_);
         if (status == DabPlusStatus::End) return UnitStatus::End;
         if (status == DabPlusStatus::NotDabPlus) return UnitStatus::NotRecognised;
         if (status == DabPlusStatus::ReadError) return UnitStatus::ReadError;
     }
-    unit = aus_[au_next_++];
+    hand_out(unit);
     return UnitStatus::Unit;
 }
 

@@ -55,6 +55,10 @@ public:
             mp2_time_ms_ += unit.duration_ms;
             return UnitStatus::Unit;
         }
+        if (au_next_ < aus_.count) {
+            hand_out(unit);
+            return UnitStatus::Unit;
+        }
         return next_au(unit);
     }
 
@@ -70,6 +74,16 @@ public:
 
 private:
     static UnitStatus mp2_status(FramerStatus status);
+    // The next AU of the superframe taken last.
+    void hand_out(AudioUnit &unit) {
+        const DabPlusAu &au = aus_.au[au_next_++];
+        unit.dabplus = true;
+        unit.bytes = au.data;
+        unit.index = au.index;
+        unit.time_ms = au.time_ms;
+        unit.duration_ms = au.count != 0 ? DabPlusReader::kSuperframeMs / au.count : DabPlusReader::kSuperframeMs;
+    }
+    // Takes superframes until one has a good AU, and hands that out.
     UnitStatus next_au(AudioUnit &unit);
     static InputFormat decide(ByteSpan head);
 
@@ -77,8 +91,7 @@ private:
     std::unique_ptr<DabPlusReader> dabplus_;
     uint64_t mp2_time_ms_ = 0;
     // The AUs of the superframe taken last, handed out one by one.
-    std::array<AudioUnit, kMaxAusPerSuperframe> aus_{};
-    size_t au_count_ = 0;
+    DabPlusAus aus_;
     size_t au_next_ = 0;
     // A pipe's head, read to decide, then handed to the reader first.
     std::vector<uint8_t> head_;

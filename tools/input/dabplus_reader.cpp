@@ -95,42 +95,46 @@ size_t DabPlusReader::find_units() {
     return 0;
 }
 
-bool DabPlusReader::take(const AuSink &sink) {
-    const size_t length = superframe_bytes(s_);
-    ByteSpan sf = window(length);
+bool DabPlusReader::repair(ByteSpan &sf, SuperframeHeader &h, bool *ok) {
+    if (!repair_) {
+        repair_.reset(new uint8_t[kLargestSuperframe]);
+        rs_.reset(new SuperframeRs());
+    }
+    const size_t length = sf.size();
+    std::memcpy(repair_.get(), sf.data(), length);
+    const SuperframeRs::Correction c = rs_->correct(repair_.get(), s_);
+    rs_corrected_bytes_ += c.corrected_bytes;
+    rs_uncorrectable_ += c.uncorrectable;
+    sf = ByteSpan(repair_.get(), length);
+    if (!fire_code_ok(sf) || !superframe_parse_header(sf, audio_super_frame_bytes(s_), h)) return false;
+    all_aus_ok(sf, h, ok);
+    return true;
+}
+
+bool DabPlusReader::take(DabPlusAus &out) {
+    out.count = 0;
+    ByteSpan sf = window(superframe_bytes(s_));
     SuperframeHeader h;
     bool ok[kMaxAusPerSuperframe] = {};
-    bool clean =
+    const bool clean =
         fire_code_ok(sf) && superframe_parse_header(sf, audio_super_frame_bytes(s_), h) && all_aus_ok(sf, h, ok);
-    if (!clean) {
-        if (!repair_) {
-            repair_.reset(new uint8_t[kLargestSuperframe]);
-            rs_.reset(new SuperframeRs());
-        }
-        std::memcpy(repair_.get(), sf.data(), length);
-        const SuperframeRs::Correction c = rs_->correct(repair_.get(), s_);
-        rs_corrected_bytes_ += c.corrected_bytes;
-        rs_uncorrectable_ += c.uncorrectable;
-        sf = ByteSpan(repair_.get(), length);
-        if (!fire_code_ok(sf) || !superframe_parse_header(sf, audio_super_frame_bytes(s_), h)) return false;
-        all_aus_ok(sf, h, ok);
-    }
+    if (!clean && !repair(sf, h, ok)) return false;
     header_ = h;
-    DabPlusAu au;
-    au.superframe = superframe_index_;
-    au.count = h.au_count;
+    const uint64_t start_ms = superframe_index_ * kSuperframeMs;
     for (size_t k = 0; k < h.au_count; ++k) {
         if (!ok[k]) {
             ++au_crc_errors_;
             continue;
         }
+        DabPlusAu &au = out.au[out.count++];
         au.index = au_index_ + k;
+        au.superframe = superframe_index_;
         au.position = k;
-        au.time_ms = superframe_index_ * kSuperframeMs + k * kSuperframeMs / h.au_count;
+        au.count = h.au_count;
+        au.time_ms = start_ms + k * kSuperframeMs / h.au_count;
         au.data = sf.sub(h.au_start[k], h.au_start[k + 1] - h.au_start[k] - kCrcBytes);
-        ++aus_;
-        sink(au);
     }
+    aus_ += out.count;
     au_index_ += h.au_count;
     ++superframe_index_;
     ++superframes_;
@@ -138,11 +142,19 @@ bool DabPlusReader::take(const AuSink &sink) {
 }
 
 DabPlusStatus DabPlusReader::next(const AuSink &sink) {
+    DabPlusAus aus;
+    const DabPlusStatus status = next(aus);
+    for (size_t k = 0; k < aus.count; ++k) sink(aus.au[k]);
+    return status;
+}
+
+DabPlusStatus DabPlusReader::next(DabPlusAus &out) {
+    out.count = 0;
     for (;;) {
         if (locked_) {
             const size_t length = superframe_bytes(s_);
             if (!fill(length)) return finish();  // cut short by the end of the input
-            if (take(sink)) {
+            if (take(out)) {
                 pos_ += length;
                 consumed_ += length;
                 return DabPlusStatus::Superframe;

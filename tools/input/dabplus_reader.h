@@ -14,6 +14,7 @@
 // A superframe cut short by the end of the input is not delivered.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,13 @@ struct DabPlusAu {
     size_t count = 0;         // AUs in its superframe
     uint64_t time_ms = 0;     // superframe x 120 ms + position x 120 ms / count
     ByteSpan data;            // valid during the call
+};
+
+// The good AUs of the superframe taken last, in order; their data stays
+// valid until the reader's next call.
+struct DabPlusAus {
+    std::array<DabPlusAu, kMaxAusPerSuperframe> au{};
+    size_t count = 0;
 };
 
 enum class DabPlusStatus {
@@ -61,6 +69,9 @@ public:
 
     // Takes the next superframe and hands its good AUs to sink, in order.
     DabPlusStatus next(const AuSink &sink);
+    // The same into out (emptied first), without a call per AU: the way of
+    // a reader that hands the AUs on one by one.
+    DabPlusStatus next(DabPlusAus &out);
 
     size_t subchannel_units() const { return s_; }  // s, 0 before the first superframe
     const SuperframeHeader &header() const { return header_; }
@@ -87,9 +98,12 @@ private:
     // Whether a superframe of s units may start at bytes: Fire code and AU
     // start table.
     static bool plausible(ByteSpan bytes, size_t s);
-    // Takes the superframe at pos_ (superframe_bytes(s_) available): false
-    // when it cannot be repaired.
-    bool take(const AuSink &sink);
+    // Takes the superframe at pos_ (superframe_bytes(s_) available) into
+    // out: false when it cannot be repaired.
+    bool take(DabPlusAus &out);
+    // take() for a superframe whose Fire code, header or an AU CRC failed:
+    // corrects a copy; ok[k] tells which AUs pass after.
+    bool repair(ByteSpan &sf, SuperframeHeader &h, bool *ok);
 
     ReadFn read_;
     std::unique_ptr<uint8_t[]> buffer_;

@@ -37,6 +37,20 @@ bool may_begin_eti(ByteSpan bytes) {
     return false;
 }
 
+// Whether bytes may hold an ETI frame: every form of it carries its FSYNC
+// as three bytes in a row, and looking for those once is far cheaper than
+// trying every offset as a frame start, as the ETI reader's search does.
+bool holds_fsync(ByteSpan bytes) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        v = ((v << 8) | bytes.data()[i]) & 0xFFFFFFu;
+        if (i >= 2 && (v == kEtiFsyncEven || v == kEtiFsyncOdd)) return true;
+    }
+    return false;
+}
+
+bool looks_like_eti(ByteSpan bytes) { return holds_fsync(bytes) && EtiReader::looks_like_eti(bytes); }
+
 }  // namespace
 
 long read_retrying(int fd, uint8_t *buf, size_t n, bool (*stop)()) {
@@ -51,7 +65,7 @@ long read_retrying(int fd, uint8_t *buf, size_t n, bool (*stop)()) {
 InputProbe probe_input(ByteSpan mapped, int fd) {
     if (!mapped.empty()) {
         InputProbe probe;
-        probe.eti = EtiReader::looks_like_eti(mapped.sub(0, kWindow));
+        probe.eti = looks_like_eti(mapped.sub(0, kWindow));
         return probe;
     }
     return probe_input([fd](uint8_t *buf, size_t n) { return read_retrying(fd, buf, n); });
@@ -67,14 +81,14 @@ InputProbe probe_input(const std::function<long(uint8_t *, size_t)> &read) {
         if (got <= 0) break;
         have += static_cast<size_t>(got);
         const ByteSpan start(probe.prefix.data(), have);
-        if (EtiReader::looks_like_eti(start) && have >= kEtiFrameBytes + 16) {
+        if (looks_like_eti(start) && have >= kEtiFrameBytes + 16) {
             probe.eti = true;
             break;
         }
         if (!may_begin_eti(start) && (has_mp2_pair(start) || dabplus_superframe_at(start, 0))) break;
     }
     probe.prefix.resize(have);
-    if (!probe.eti) probe.eti = EtiReader::looks_like_eti(ByteSpan(probe.prefix));
+    if (!probe.eti) probe.eti = looks_like_eti(ByteSpan(probe.prefix));
     return probe;
 }
 

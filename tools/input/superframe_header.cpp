@@ -9,26 +9,31 @@ constexpr size_t kCrcBytes = 2;
 }  // namespace
 
 bool superframe_parse_header(ByteSpan bytes, size_t asf_bytes, SuperframeHeader &out) {
-    SuperframeHeader h;
     const uint8_t params = bytes.at(2);
-    h.dac_rate = params >> 6 & 1;
-    h.sbr_flag = params >> 5 & 1;
-    h.aac_channel_mode = params >> 4 & 1;
-    h.ps_flag = params >> 3 & 1;
-    h.mpeg_surround_config = params & 7;
-    h.au_count = superframe_au_count(h.dac_rate, h.sbr_flag);
-    h.au_start[0] = superframe_first_au_start(h.au_count);
-    if (bytes.size() < h.au_start[0] || asf_bytes < h.au_start[0]) return false;
-    for (size_t k = 1; k < h.au_count; ++k) {
-        // Entry k - 1 of the table: 12 bits from bit 24 + 12 (k - 1).
-        const size_t bit = 24 + 12 * (k - 1);
-        const unsigned pair = bytes.at(bit / 8) << 8 | bytes.at(bit / 8 + 1);
-        h.au_start[k] = (bit % 8 == 0) ? pair >> 4 : pair & 0xFFFu;
+    const int dac_rate = params >> 6 & 1;
+    const int sbr_flag = params >> 5 & 1;
+    const size_t au_count = superframe_au_count(dac_rate, sbr_flag);
+    const size_t first = superframe_first_au_start(au_count);
+    if (bytes.size() < first || asf_bytes < first) return false;
+    // The table lies within the first bytes checked above. Entry k - 1 (for
+    // AU k) is 12 bits from bit 24 + 12 (k - 1): two entries fill three bytes.
+    const uint8_t *const table = bytes.data() + 3;
+    std::array<size_t, kMaxAusPerSuperframe + 1> start{};
+    start[0] = first;
+    for (size_t k = 1; k < au_count; ++k) {
+        const uint8_t *const p = table + 3 * ((k - 1) / 2);
+        start[k] = (k % 2 == 1) ? (size_t{p[0]} << 4 | p[1] >> 4) : (size_t{p[1]} & 0x0F) << 8 | p[2];
     }
-    h.au_start[h.au_count] = asf_bytes;
-    for (size_t k = 0; k < h.au_count; ++k)
-        if (h.au_start[k + 1] <= h.au_start[k] || h.au_start[k + 1] - h.au_start[k] <= kCrcBytes) return false;
-    out = h;
+    start[au_count] = asf_bytes;
+    for (size_t k = 0; k < au_count; ++k)
+        if (start[k + 1] <= start[k] + kCrcBytes) return false;
+    out.dac_rate = dac_rate;
+    out.sbr_flag = sbr_flag;
+    out.aac_channel_mode = params >> 4 & 1;
+    out.ps_flag = params >> 3 & 1;
+    out.mpeg_surround_config = params & 7;
+    out.au_count = au_count;
+    out.au_start = start;
     return true;
 }
 
