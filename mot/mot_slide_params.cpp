@@ -28,6 +28,22 @@ void keep_utf8(MotText<N> &out, ByteView data) {
     out.present = true;
     size_t i = 0;
     while (i < data.size()) {
+        // A run of ASCII bytes, each a sequence of its own, goes in one copy:
+        // as far as it fits, the rest cut as byte by byte.
+        size_t ascii = i;
+        while (ascii < data.size() && data.at(ascii) < 0x80) ++ascii;
+        if (ascii != i) {
+            const size_t room = N - out.length;
+            const size_t count = ascii - i < room ? ascii - i : room;
+            std::memcpy(out.bytes.data() + out.length, data.data() + i, count);
+            out.length = static_cast<uint16_t>(out.length + count);
+            if (count < ascii - i) {
+                out.cut = true;
+                return;
+            }
+            i = ascii;
+            continue;
+        }
         const size_t n = utf8_sequence_length(data, i);
         const uint8_t *from = n != 0 ? data.data() + i : kReplacement;
         const size_t count = n != 0 ? n : sizeof kReplacement;

@@ -157,6 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"title over 128 bytes is cut", 0x26, text(std::string(200, 'a')), std::string(128, 'a'), true, false},
         TextCase{"a cut never splits a character", 0x26, text(std::string(127, 'a') + kE), std::string(127, 'a'), true,
                  false},
+        TextCase{"text after a character is cut at the limit", 0x26, text(kE + std::string(200, 'a')),
+                 kE + std::string(126, 'a'), true, false},
+        TextCase{"a character after a title's worth of text is cut", 0x26, text(std::string(128, 'a') + kE),
+                 std::string(128, 'a'), true, false},
         TextCase{"invalid UTF-8 is replaced", 0x26, Bytes{'a', 0xFF, 'b', 0xC3},
                  "a\xEF\xBF\xBD"
                  "b\xEF\xBF\xBD",
