@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -9,9 +10,10 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include <thread>
 #include "tools/decode/events.h"
 #include "tools/decode/line_output.h"
-#include "tools/input/eti_reader.h"
+#include "tools/input/eti_frame_source.h"
 
 namespace korvane::tool {
 
@@ -22,10 +24,12 @@ enum : int { kExitOk = 0, kExitInput = 1, kExitNotEti = 3, kExitOutput = 4 };
 // The stream time after which --list-services lists what it has (2 s).
 constexpr uint64_t kListAfterFrames = 84;
 
-volatile std::sig_atomic_t g_stop = 0;
+// Lock-free, so that the handler may set it; read by the reader thread too.
+std::atomic<int> g_stop{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a flag a signal handler sets");
 
-void on_stop_signal(int) { g_stop = 1; }
-bool stop_requested() { return g_stop != 0; }
+void on_stop_signal(int) { g_stop.store(1); }
+bool stop_requested() { return g_stop.load() != 0; }
 
 // SIGINT and SIGTERM end the decode with its summary: the handler only
 // sets a flag, and interrupts a blocking read (no SA_RESTART).
@@ -100,7 +104,13 @@ int run_ensemble_decode(const EnsembleCliOptions &options, int fd, bool regular_
     LineOutput out(live);
     EnsembleSession session(options.decode, [&out](const std::string &line) { out.write(line); });
     // Read in blocks, never mapped: a file that shrinks ends the read.
-    EtiReader reader(probe.reader(fd, &stop_requested), 256 * 1024);
+    // The reads, the frame sync and the CRCs on a thread of their own where
+    // there is a core for it; SIGINT and SIGTERM then go to that thread,
+    // whose blocking read they end.
+    EtiSourceOptions source_options;
+    source_options.threaded = options.threads != 1 && (options.threads > 1 || std::thread::hardware_concurrency() > 1);
+    source_options.reader_signals = {SIGINT, SIGTERM};
+    EtiFrameSource reader(probe.reader(fd, &stop_requested), source_options);
 
     uint64_t index = 0;
     EtiStatus status = EtiStatus::End;
@@ -127,6 +137,7 @@ int run_ensemble_decode(const EnsembleCliOptions &options, int fd, bool regular_
         return out.failed() != 0 ? kExitOutput : kExitOk;
     }
     if (out.closed()) return kExitOk;
+    reader.stop();
 
     const std::vector<ServiceTotals> totals = session.totals();
     DecodeSummary summary;

@@ -15,6 +15,9 @@ struct EnsembleCliOptions {
     std::string input_name;  // for messages: "'file.eti'" or "standard input"
     bool list_services = false;
     EnsembleDecodeOptions decode;
+    // 1: everything on the calling thread; 0: a reader thread when the
+    // machine has more than one core; more: a reader thread.
+    unsigned threads = 0;
 };
 
 // Decodes from fd through probe's reader (the probe's bytes first); a
