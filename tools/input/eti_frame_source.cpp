@@ -10,15 +10,24 @@ namespace korvane::tool {
 
 namespace {
 
-// Frames per batch; a batch of a file holds one block's frames (42 of
-// 256 KiB in the raw form), of a pipe those of one read.
-constexpr size_t kBatchFrames = 64;
+// Frames per batch at most (3 s of stream; a batch of a pipe holds those of one read).
+constexpr size_t kBatchFrames = 128;
 
 sigset_t signal_set(const std::vector<int> &signals) {
     sigset_t set;
     sigemptyset(&set);
     for (int s : signals) sigaddset(&set, s);
     return set;
+}
+
+// Rounds of a pause before a side that waits for the other sleeps (a few
+// microseconds: a hand-over that is just coming costs no system calls).
+constexpr int kSpins = 500;
+
+inline void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }
 
 // The view v of a frame at from, moved with the frame's bytes to to.
@@ -43,6 +52,7 @@ EtiFrameSource::EtiFrameSource(EtiReader::ReadFn read, const EtiSourceOptions &o
         free_.push_back(b.get());
         pool_.push_back(std::move(b));
     }
+    free_count_.store(free_.size());
     signals_ = options.reader_signals;
     if (!signals_.empty()) {
         // Blocked here before the thread starts (it inherits the mask and
@@ -89,11 +99,17 @@ void EtiFrameSource::stop() {
 }
 
 EtiFrameSource::Batch *EtiFrameSource::take_free() {
+    for (int i = 0; i < kSpins && free_count_.load() == 0; ++i) pause();
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return stopping_ || !free_.empty(); });
+    if (!stopping_ && free_.empty()) {
+        reader_sleeps_ = true;
+        changed_.wait(lock, [this] { return stopping_ || !free_.empty(); });
+        reader_sleeps_ = false;
+    }
     if (stopping_) return nullptr;
     Batch *b = free_.back();
     free_.pop_back();
+    free_count_.store(free_.size());
     b->used = 0;
     b->count = 0;
     b->last = false;
@@ -103,7 +119,8 @@ EtiFrameSource::Batch *EtiFrameSource::take_free() {
 void EtiFrameSource::hand_over(Batch *b) {
     const std::lock_guard<std::mutex> lock(mutex_);
     full_.push_back(b);
-    changed_.notify_all();
+    full_count_.store(full_.size());
+    if (caller_sleeps_) changed_.notify_all();
 }
 
 bool EtiFrameSource::add(Batch &b, const EtiReader &reader) {
@@ -147,7 +164,7 @@ void EtiFrameSource::read_ahead(EtiReader::ReadFn read, size_t block_size) {
     // Before every read what was read before goes to the caller.
     EtiReader reader(
         [this, &b, &read](uint8_t *buf, size_t n) -> long {
-            if (b != nullptr && b->count > 0) {
+            if (hand_over_each_read_ && b != nullptr && b->count > 0) {
                 hand_over(b);
                 b = take_free();
             }
@@ -175,6 +192,7 @@ void EtiFrameSource::read_ahead(EtiReader::ReadFn read, size_t block_size) {
     }
     const std::lock_guard<std::mutex> lock(mutex_);
     reader_done_ = true;
+    done_flag_.store(true);
     changed_.notify_all();
 }
 
@@ -211,13 +229,20 @@ EtiStatus EtiFrameSource::next() {
             counts_ = &end_counts_;
             return end_status_;
         }
-        std::unique_lock<std::mutex> lock(mutex_);
         if (current_ != nullptr) {
+            const std::lock_guard<std::mutex> lock(mutex_);
             free_.push_back(current_);
+            free_count_.store(free_.size());
             current_ = nullptr;
-            changed_.notify_all();
+            if (reader_sleeps_) changed_.notify_all();
         }
-        changed_.wait(lock, [this] { return !full_.empty() || reader_done_; });
+        for (int i = 0; i < kSpins && full_count_.load() == 0 && !done_flag_.load(); ++i) pause();
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (full_.empty() && !reader_done_) {
+            caller_sleeps_ = true;
+            changed_.wait(lock, [this] { return !full_.empty() || reader_done_; });
+            caller_sleeps_ = false;
+        }
         if (full_.empty()) {
             // The reader ended without a last batch: it was stopped.
             lock.unlock();
@@ -226,6 +251,7 @@ EtiStatus EtiFrameSource::next() {
         }
         current_ = full_.front();
         full_.pop_front();
+        full_count_.store(full_.size());
         at_ = 0;
     }
 }

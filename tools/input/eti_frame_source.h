@@ -18,6 +18,7 @@
 #pragma once
 
 #include <signal.h>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,10 @@ struct EtiSourceOptions {
     bool threaded = false;
     // With a reader thread: batches in the pool (the reader's lead), at least 2.
     size_t batches = 4;
+    // With a reader thread: a batch is handed over before every read (a
+    // pipe: what one read returned is decoded at once), else when it is full
+    // (a file: fewer hand-overs).
+    bool hand_over_each_read = true;
     // With a reader thread: the signals it takes over (their handlers must
     // not restart an interrupted read, and must make the read end).
     std::vector<int> reader_signals;
@@ -57,6 +62,10 @@ public:
     // end: when the input ended).
     const EtiCounts &counts() const { return *counts_; }
     int read_errno() const { return read_errno_; }
+    // Whether the frame delivered last is the last of its batch (without a
+    // reader thread: always); the frames of a batch stay valid until next()
+    // is called after its last.
+    bool batch_done() const { return !threaded_ || current_ == nullptr || at_ >= current_->count; }
     bool threaded() const { return threaded_; }
 
     // No more frames are wanted: the reader thread ends (a blocked read is
@@ -99,8 +108,17 @@ private:
     size_t at_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
-    bool stopping_ = false;  // guarded by mutex_
-    bool reader_done_ = false;
+    bool stopping_ = false;     // guarded by mutex_
+    bool reader_done_ = false;  // guarded by mutex_
+    // Batches handed over and free, and whether a side sleeps waiting: a
+    // side about to wait spins on these first, and the other wakes it
+    // only when it sleeps (no system call per batch on a busy machine).
+    std::atomic<size_t> full_count_{0};
+    std::atomic<size_t> free_count_{0};
+    std::atomic<bool> done_flag_{false};
+    bool caller_sleeps_ = false;  // guarded by mutex_
+    bool reader_sleeps_ = false;  // guarded by mutex_
+    bool hand_over_each_read_ = true;
     std::vector<int> signals_;
     sigset_t caller_mask_{};
     bool mask_changed_ = false;
