@@ -1,11 +1,14 @@
-// The decode of an ensemble read ahead on a reader thread gives what the
-// decode on one thread gives, byte for byte: the same lines in the same
-// order, the same counts at every frame, the same end, also when the input
-// comes in the odd pieces of a pipe, is damaged, or the decode stops early.
+// The decode of an ensemble on several threads (a reader thread ahead, the
+// services decoded on worker threads batch by batch) gives what the decode
+// on one thread gives, byte for byte: the same lines in the same order, the
+// same slides, the same counts, the same end, also when the input comes in
+// the odd pieces of a pipe, is damaged, or the decode stops early; and a
+// late service and a reconfiguration take effect in the same frame.
 // Built with ThreadSanitizer by scripts/ci-tsan.sh.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,13 +68,24 @@ Bytes twenty_services(const Inputs &in, uint64_t frames) {
     return built ? eti : Bytes();
 }
 
-// What a decode delivers: its lines, then a line of the counts as they
-// stood at the last frame decoded and the end status.
-std::string decode(const Bytes &eti, bool threaded, size_t piece, uint64_t stop_after, bool json) {
+// What a decode on threads threads delivers (as `korvane decode` runs it:
+// a reader thread and the services decoded batch by batch, or all on this
+// thread): its lines, then a line of the counts as they stood at the last
+// frame decoded and the end status, then each service's totals.
+std::string decode(const Bytes &eti, size_t threads, size_t piece, uint64_t stop_after, bool json,
+                   const std::string &slides) {
     EnsembleDecodeOptions options;
     options.json = json;
+    options.output = slides;
     std::string out;
-    EnsembleSession session(options, [&out](const std::string &line) { out += line + "\n"; });
+    EnsembleSession session(options, [&](const std::string &line) {
+        std::string l = line;
+        // The slides' folder named alike in both decodes.
+        for (size_t at = l.find(slides); !slides.empty() && at != std::string::npos; at = l.find(slides))
+            l.replace(at, slides.size(), "SLIDES");
+        out += l + "\n";
+    });
+    session.set_threads(threads);
     size_t at = 0;
     // Reads of at most piece bytes, as a pipe returns them.
     auto read = [&eti, &at, piece](uint8_t *buf, size_t n) -> long {
@@ -81,13 +95,16 @@ std::string decode(const Bytes &eti, bool threaded, size_t piece, uint64_t stop_
         return long(n);
     };
     EtiSourceOptions source_options;
-    source_options.threaded = threaded;
+    source_options.threaded = threads > 1;
     source_options.batches = 2;
     EtiFrameSource source(read, source_options);
     uint64_t index = 0;
     EtiStatus status = EtiStatus::End;
-    while (index < stop_after && (status = source.next()) == EtiStatus::Frame)
+    while (index < stop_after && (status = source.next()) == EtiStatus::Frame) {
         session.on_frame(source.frame(), index++);
+        if (source.batch_done()) session.flush();
+    }
+    session.flush();
     source.stop();
     const EtiCounts &c = source.counts();
     out += "status " + std::to_string(int(status)) + " frames " + std::to_string(c.frames) + " header " +
@@ -106,13 +123,14 @@ struct Case {
     bool damaged;         // header CRC, MST CRC and sync broken in places
     uint64_t stop_after;  // frames decoded before the decode stops
     bool json;
+    bool slides;  // written to a folder
 };
 
 const Case kCases[] = {
-    {"blocks", size_t{1} << 20, false, UINT64_MAX, true},
-    {"pipe_pieces", 1531, false, UINT64_MAX, true},
-    {"damaged_text", 65536, true, UINT64_MAX, false},
-    {"stopped_early", 4093, true, 700, true},
+    {"blocks", size_t{1} << 20, false, UINT64_MAX, true, false},
+    {"pipe_pieces", 1531, false, UINT64_MAX, true, false},
+    {"damaged_text_slides", 65536, true, UINT64_MAX, false, true},
+    {"stopped_early", 4093, true, 700, true, false},
 };
 
 class EtiFrameSourceThreads : public ::testing::TestWithParam<Case> {
@@ -147,14 +165,38 @@ TEST_P(EtiFrameSourceThreads, SameOutputAsOneThread) {
         eti[320 * kEtiFrameBytes + 2] ^= 0xFF;    // FSYNC: sync lost and found again
         eti.resize(eti.size() - 4000);            // the last frame cut short
     }
-    const std::string one = decode(eti, false, c.piece, c.stop_after, c.json);
+    const std::string dir = ::testing::TempDir() + "korvane-eti-threads-" + c.name;
+    auto slides = [&](const std::string &name) {
+        if (!c.slides) return std::string();
+        std::filesystem::remove_all(dir + name);
+        std::filesystem::create_directories(dir + name);
+        return dir + name;
+    };
+    const std::string one = decode(eti, 1, c.piece, c.stop_after, c.json, slides("-1"));
     // Events of every service, the late one's among them.
     ASSERT_GT(std::count(one.begin(), one.end(), '\n'), 40) << one;
     EXPECT_NE(one.find("0x5020"), std::string::npos) << one;
     if (c.damaged) {
         EXPECT_EQ(one.find("header 0 mst 0 sync 0"), std::string::npos) << "damage counted";
     }
-    for (int run = 0; run < 2; ++run) EXPECT_EQ(decode(eti, true, c.piece, c.stop_after, c.json), one) << "run " << run;
+    for (size_t threads : {2, 4}) {
+        EXPECT_EQ(decode(eti, threads, c.piece, c.stop_after, c.json, slides("-n")), one) << threads << " threads";
+        if (c.slides) {
+            // The same files with the same bytes.
+            std::vector<std::string> a, b;
+            for (const auto &e : std::filesystem::recursive_directory_iterator(dir + "-1"))
+                if (e.is_regular_file()) a.push_back(e.path().string().substr(dir.size() + 2));
+            for (const auto &e : std::filesystem::recursive_directory_iterator(dir + "-n"))
+                if (e.is_regular_file()) b.push_back(e.path().string().substr(dir.size() + 2));
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            ASSERT_EQ(a, b);
+            EXPECT_FALSE(a.empty());
+            for (const std::string &f : a)
+                EXPECT_EQ(test::read_file(dir + "-1" + f), test::read_file(dir + "-n" + f)) << f;
+        }
+    }
+    if (c.slides) std::filesystem::remove_all(dir + "-1"), std::filesystem::remove_all(dir + "-n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EtiFrameSourceThreads, ::testing::ValuesIn(kCases),

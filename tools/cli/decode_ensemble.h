@@ -15,8 +15,9 @@ struct EnsembleCliOptions {
     std::string input_name;  // for messages: "'file.eti'" or "standard input"
     bool list_services = false;
     EnsembleDecodeOptions decode;
-    // 1: everything on the calling thread; 0: a reader thread when the
-    // machine has more than one core; more: a reader thread.
+    // The threads the services are decoded on, the calling one among them,
+    // with a reader thread besides when more than 1; 1: everything on the
+    // calling thread; 0: KORVANE_THREADS, else from the cores (at most 4).
     unsigned threads = 0;
 };
 
