@@ -18,7 +18,7 @@ inline void pause() {
 }  // namespace
 
 EnsembleWorkers::EnsembleWorkers(size_t threads) {
-    for (size_t i = 1; i < threads; ++i) helpers_.emplace_back([this] { help(); });
+    for (size_t i = 1; i < threads; ++i) helpers_.emplace_back([this, i] { help(i); });
 }
 
 EnsembleWorkers::~EnsembleWorkers() {
@@ -30,19 +30,23 @@ EnsembleWorkers::~EnsembleWorkers() {
     for (std::thread &t : helpers_) t.join();
 }
 
-void EnsembleWorkers::take_tasks(const std::function<void(size_t)> &task, size_t n) {
-    for (size_t i = next_.fetch_add(1); i < n; i = next_.fetch_add(1)) {
+void EnsembleWorkers::take_tasks(const std::function<void(size_t)> &task, size_t n, size_t id) {
+    const size_t threads = helpers_.size() + 1;
+    auto run_task = [&](size_t i) {
+        if (!claim(i)) return;
         task(i);
         if (done_tasks_.fetch_add(1) + 1 == n) {
             const std::lock_guard<std::mutex> lock(mutex_);
             done_.notify_all();
         }
-    }
+    };
+    for (size_t i = id; i < n; i += threads) run_task(i);
+    for (size_t i = 0; i < n; ++i) run_task(i);
 }
 
 // A helper joins a run only while it is under way (set up, not finished),
 // under the lock, so that the next run is set up only once it has left.
-void EnsembleWorkers::help() {
+void EnsembleWorkers::help(size_t id) {
     uint64_t seen = 0;
     for (;;) {
         for (int i = 0; i < kSpins && generation_.load() == seen && !quit_.load(); ++i) pause();
@@ -55,7 +59,7 @@ void EnsembleWorkers::help() {
         const std::function<void(size_t)> &task = *task_;
         const size_t n = tasks_;
         lock.unlock();
-        take_tasks(task, n);
+        take_tasks(task, n, id);
         lock.lock();
         if (--active_ == 0) done_.notify_all();
     }
@@ -72,12 +76,13 @@ void EnsembleWorkers::run(size_t n, const std::function<void(size_t)> &task) {
         done_.wait(lock, [this] { return active_ == 0; });
         task_ = &task;
         tasks_ = n;
-        next_.store(0);
+        if (claimed_.size() < n) claimed_ = std::vector<std::atomic<uint8_t>>(n);
+        for (size_t i = 0; i < n; ++i) claimed_[i].store(0);
         done_tasks_.store(0);
         generation = generation_.fetch_add(1) + 1;
     }
     wake_.notify_all();
-    take_tasks(task, n);
+    take_tasks(task, n, 0);
     for (int i = 0; i < kSpins && done_tasks_.load() != n; ++i) pause();
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [&] { return done_tasks_.load() == n; });

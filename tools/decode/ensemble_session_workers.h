@@ -1,6 +1,9 @@
 // The threads an ensemble's services are decoded on: run(n, task) calls
 // task(0) ... task(n - 1), each exactly once, spread over the calling
 // thread and the pool's own threads, and returns when all have returned.
+// Each thread first takes the tasks of its own share (task i on thread
+// i mod threads: from run to run a service stays on the thread whose cache
+// holds its state), then any another has not taken yet.
 // Between runs the pool's threads wait a moment spinning (the next batch of
 // frames usually follows within microseconds), then sleep.
 #pragma once
@@ -28,9 +31,10 @@ public:
     void run(size_t n, const std::function<void(size_t)> &task);
 
 private:
-    void help();
-    // Takes tasks of the run set up with tasks n until none is left.
-    void take_tasks(const std::function<void(size_t)> &task, size_t n);
+    void help(size_t id);
+    // Takes tasks of the run set up with tasks n until none is left; id: the thread's share.
+    void take_tasks(const std::function<void(size_t)> &task, size_t n, size_t id);
+    bool claim(size_t i) { return claimed_[i].exchange(1) == 0; }
 
     std::vector<std::thread> helpers_;
     std::mutex mutex_;
@@ -39,7 +43,7 @@ private:
     std::atomic<uint64_t> generation_{0};                // of the run set up last
     uint64_t finished_ = 0;                              // the run last finished; guarded by mutex_
     size_t active_ = 0;                                  // helpers in a run; guarded by mutex_
-    std::atomic<size_t> next_{0};                        // the next task to take
+    std::vector<std::atomic<uint8_t>> claimed_;          // per task of the run: taken
     std::atomic<size_t> done_tasks_{0};                  // tasks of the run that have returned
     size_t tasks_ = 0;                                   // guarded by mutex_
     const std::function<void(size_t)> *task_ = nullptr;  // guarded by mutex_
