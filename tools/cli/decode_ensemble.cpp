@@ -26,8 +26,10 @@ enum : int { kExitOk = 0, kExitInput = 1, kExitNotEti = 3, kExitOutput = 4 };
 // The stream time after which --list-services lists what it has (2 s).
 constexpr uint64_t kListAfterFrames = 84;
 // Threads the services are decoded on unless asked for more (besides the
-// reader thread), and at most.
-constexpr unsigned kMaxDecodeThreads = 4;
+// reader thread), and at most. Two: the reader thread (the kernel's copy of
+// the file, the frame sync, the header and MST CRCs) is then the slower
+// stage of an hour of 20 services, so that more do not make it faster.
+constexpr unsigned kMaxDecodeThreads = 2;
 constexpr unsigned kMaxThreads = 64;
 
 // Lock-free, so that the handler may set it; read by the reader thread too.
