@@ -12,6 +12,7 @@
 #              BASE (another build of the tool, e.g. a copy of main's, timed
 #              in the same rounds for a before/after comparison),
 #              RUNS (timed runs per command and round, default 10),
+#              KORVANE_THREADS (passed on: the threads both builds decode on),
 #              ROUNDS (rounds of all the commands in turn, default 1: with
 #              more, each figure is the median of the rounds' medians, with
 #              their range, so that a change of load hits all commands alike).

@@ -2,16 +2,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include <thread>
 #include "tools/decode/events.h"
 #include "tools/decode/line_output.h"
-#include "tools/input/eti_reader.h"
+#include "tools/input/eti_frame_source.h"
 
 namespace korvane::tool {
 
@@ -21,11 +25,19 @@ enum : int { kExitOk = 0, kExitInput = 1, kExitNotEti = 3, kExitOutput = 4 };
 
 // The stream time after which --list-services lists what it has (2 s).
 constexpr uint64_t kListAfterFrames = 84;
+// Threads the services are decoded on unless asked for more (besides the
+// reader thread), and at most. Two: the reader thread (the kernel's copy of
+// the file, the frame sync, the header and MST CRCs) is then the slower
+// stage of an hour of 20 services, so that more do not make it faster.
+constexpr unsigned kMaxDecodeThreads = 2;
+constexpr unsigned kMaxThreads = 64;
 
-volatile std::sig_atomic_t g_stop = 0;
+// Lock-free, so that the handler may set it; read by the reader thread too.
+std::atomic<int> g_stop{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a flag a signal handler sets");
 
-void on_stop_signal(int) { g_stop = 1; }
-bool stop_requested() { return g_stop != 0; }
+void on_stop_signal(int) { g_stop.store(1); }
+bool stop_requested() { return g_stop.load() != 0; }
 
 // SIGINT and SIGTERM end the decode with its summary: the handler only
 // sets a flag, and interrupts a blocking read (no SA_RESTART).
@@ -36,6 +48,22 @@ void catch_stop_signals() {
     sa.sa_flags = 0;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+}
+
+// The threads the services are decoded on: as asked (the option, else
+// KORVANE_THREADS), else as many as there are cores up to
+// kMaxDecodeThreads; 1: everything on this thread, no reader thread.
+unsigned decode_threads(unsigned asked) {
+    if (asked == 0) {
+        const char *env = std::getenv("KORVANE_THREADS");
+        char *end = nullptr;
+        const unsigned long n = env != nullptr ? std::strtoul(env, &end, 10) : 0;
+        if (env != nullptr && end != env && *end == '\0' && n >= 1 && n <= kMaxThreads)
+            asked = static_cast<unsigned>(n);
+    }
+    if (asked != 0) return asked;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::max(1u, std::min(cores, kMaxDecodeThreads));
 }
 
 void print_error(const std::string &message) { std::fprintf(stderr, "korvane: %s\n", message.c_str()); }
@@ -100,13 +128,35 @@ int run_ensemble_decode(const EnsembleCliOptions &options, int fd, bool regular_
     LineOutput out(live);
     EnsembleSession session(options.decode, [&out](const std::string &line) { out.write(line); });
     // Read in blocks, never mapped: a file that shrinks ends the read.
-    EtiReader reader(probe.reader(fd, &stop_requested), 256 * 1024);
+    // The reads, the frame sync and the CRCs on a thread of their own where
+    // there is a core for it; SIGINT and SIGTERM then go to that thread,
+    // whose blocking read they end. The services are decoded on up to
+    // kMaxDecodeThreads threads, batch by batch.
+    const unsigned threads = decode_threads(options.threads);
+    EtiSourceOptions source_options;
+    source_options.threaded = threads > 1;
+    source_options.reader_signals = {SIGINT, SIGTERM};
+    source_options.hand_over_each_read = !regular_file;
+    EtiFrameSource reader(probe.reader(fd, &stop_requested), source_options);
+    session.set_threads(threads);
+    // The reader's counts at each frame of the batch decoded now: where a
+    // decode that stops at an unwritable slide stood.
+    std::vector<EtiCounts> batch_counts;
+    uint64_t batch_first = 0;
 
     uint64_t index = 0;
     EtiStatus status = EtiStatus::End;
     bool listed = false;
     while (!stop_requested() && (status = reader.next()) == EtiStatus::Frame) {
         session.on_frame(reader.frame(), index++);
+        batch_counts.push_back(reader.counts());
+        if (reader.batch_done() && session.error().empty()) {
+            session.flush();
+            if (session.error().empty()) {
+                batch_counts.clear();
+                batch_first = index;
+            }
+        }
         if (options.list_services && (session.ensemble().complete() || index >= kListAfterFrames)) {
             list_ensemble(session.ensemble(), options.decode.json, out);
             listed = true;
@@ -114,6 +164,8 @@ int run_ensemble_decode(const EnsembleCliOptions &options, int fd, bool regular_
         }
         if (out.closed() || out.failed() != 0 || !session.error().empty()) break;
     }
+    // The frames of a batch cut short (a signal) are decoded yet.
+    if (session.error().empty()) session.flush();
     if (status == EtiStatus::NotEti) {
         print_error(options.input_name + ": not ETI(NI) in the raw, streamed or framed form");
         return kExitNotEti;
@@ -127,11 +179,16 @@ int run_ensemble_decode(const EnsembleCliOptions &options, int fd, bool regular_
         return out.failed() != 0 ? kExitOutput : kExitOk;
     }
     if (out.closed()) return kExitOk;
+    reader.stop();
+    const EtiCounts &counts = !session.error().empty() && session.error_frame() >= batch_first &&
+                                      session.error_frame() - batch_first < batch_counts.size()
+                                  ? batch_counts[session.error_frame() - batch_first]
+                                  : reader.counts();
 
     const std::vector<ServiceTotals> totals = session.totals();
     DecodeSummary summary;
-    summary.frames = reader.counts().frames;
-    summary.skipped_bytes = reader.counts().skipped_bytes;
+    summary.frames = counts.frames;
+    summary.skipped_bytes = counts.skipped_bytes;
     summary.labels = session.labels();
     summary.slides = session.slides();
     for (const ServiceTotals &t : totals) summary.refused += t.refused;
@@ -141,13 +198,13 @@ int run_ensemble_decode(const EnsembleCliOptions &options, int fd, bool regular_
         std::string total = summary_json(summary);
         total.pop_back();
         total += ",\"services\":" + std::to_string(totals.size()) +
-                 ",\"eti\":" + eti_counts_json(reader.counts(), session.fic_counts()) + "}";
+                 ",\"eti\":" + eti_counts_json(counts, session.fic_counts()) + "}";
         out.write(total);
         out.flush();
     } else {
         out.flush();
         for (const ServiceTotals &t : totals) std::fprintf(stderr, "korvane: %s\n", service_summary_line(t).c_str());
-        const EtiCounts &c = reader.counts();
+        const EtiCounts &c = counts;
         std::fprintf(stderr,
                      "korvane: %s; ETI: %llu header CRC errors, %llu MST CRC errors, %llu sync losses, %llu FIB CRC "
                      "errors\n",

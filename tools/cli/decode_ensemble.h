@@ -15,6 +15,10 @@ struct EnsembleCliOptions {
     std::string input_name;  // for messages: "'file.eti'" or "standard input"
     bool list_services = false;
     EnsembleDecodeOptions decode;
+    // The threads the services are decoded on, the calling one among them,
+    // with a reader thread besides when more than 1; 1: everything on the
+    // calling thread; 0: KORVANE_THREADS, else from the cores (at most 2).
+    unsigned threads = 0;
 };
 
 // Decodes from fd through probe's reader (the probe's bytes first); a

@@ -1,5 +1,6 @@
 #include "tools/decode/ensemble_session.h"
 
+#include "tools/decode/ensemble_session_workers.h"
 #include "tools/decode/event_records.h"
 #include "tools/text/slide_names.h"
 
@@ -50,11 +51,67 @@ struct EnsembleSession::Run final : ServiceDecoderSink {
         return json;
     }
 
+    // While its decoder is fed kept frames on a worker thread: what it
+    // delivers, in order, each item with the frame it came in, to be
+    // replayed on the session's thread (flush()).
+    enum class Kind : uint8_t { Unit, Label, Slide, DlPlus, Clear };
+    struct Item {
+        uint64_t frame;
+        Kind kind;
+        bool refused;     // Unit
+        int charset;      // Label
+        size_t at, size;  // Label: its bytes in bytes; Slide: in slides, the body's size; DlPlus: in dlplus
+    };
+    bool keeping = false;
+    uint64_t kept_frame = 0;
+    std::vector<Item> items;
+    std::vector<uint8_t> bytes;
+    std::vector<DecodedSlide> slides;  // each body's bytes in bytes, from slide_at
+    std::vector<size_t> slide_at;
+    std::vector<DlPlusEvent> dlplus;
+
+    void forget_kept() {
+        items.clear();
+        bytes.clear();
+        slides.clear();
+        slide_at.clear();
+        dlplus.clear();
+    }
+
     explicit Run(EnsembleSession &s) : session(s) {}
-    void on_label(const DecodedLabel &label) override { session.label_event(*this, label); }
-    void on_slide(const DecodedSlide &slide) override { session.slide_event(*this, slide); }
-    void on_dlplus(const DlPlusEvent &tags) override { session.dlplus_event(*this, tags); }
-    void on_clear() override { session.clear_event(*this); }
+    void on_label(const DecodedLabel &label) override {
+        if (!keeping) {
+            session.label_event(*this, label);
+            return;
+        }
+        items.push_back(Item{kept_frame, Kind::Label, false, label.charset, bytes.size(), label.bytes.size()});
+        bytes.insert(bytes.end(), label.bytes.data(), label.bytes.data() + label.bytes.size());
+    }
+    void on_slide(const DecodedSlide &slide) override {
+        if (!keeping) {
+            session.slide_event(*this, slide);
+            return;
+        }
+        items.push_back(Item{kept_frame, Kind::Slide, false, 0, slides.size(), slide.body.size()});
+        slides.push_back(slide);
+        slides.back().body = ByteSpan();
+        slide_at.push_back(bytes.size());
+        bytes.insert(bytes.end(), slide.body.data(), slide.body.data() + slide.body.size());
+    }
+    void on_dlplus(const DlPlusEvent &tags) override {
+        if (!keeping) {
+            session.dlplus_event(*this, tags);
+            return;
+        }
+        items.push_back(Item{kept_frame, Kind::DlPlus, false, 0, dlplus.size(), 0});
+        dlplus.push_back(tags);
+    }
+    void on_clear() override {
+        if (keeping)
+            items.push_back(Item{kept_frame, Kind::Clear, false, 0, 0, 0});
+        else
+            session.clear_event(*this);
+    }
 };
 
 EnsembleSession::EnsembleSession(const EnsembleDecodeOptions &options, Emit emit, EnsembleObserver *observer)
@@ -106,13 +163,17 @@ void EnsembleSession::start(Run &run, const Service &s, const ServiceComponent &
     }
 }
 
-void EnsembleSession::reconcile(uint64_t index, bool fic_moved) {
+bool EnsembleSession::reconcile_due(uint64_t index, bool fic_moved) {
     Ensemble &e = fic_.ensemble();
     const uint64_t erasures = e.erasures;
     if (index > kServiceVanishFrames) e.forget_older_than(index - kServiceVanishFrames);
     // Nothing named, changed or dropped since the last look, and no service
     // waiting for its label: the decoders are as they should be.
-    if (!fic_moved && !pending_ && e.erasures == erasures && reconciled_) return;
+    return fic_moved || pending_ || e.erasures != erasures || !reconciled_;
+}
+
+void EnsembleSession::reconcile(uint64_t index) {
+    Ensemble &e = fic_.ensemble();
     reconciled_ = true;
     // Services gone from the FIC: their decoders are freed, their counts kept.
     for (auto it = runs_.begin(); it != runs_.end();) {
@@ -192,18 +253,110 @@ void EnsembleSession::feed(Run &run, const EtiFrame &frame, uint64_t index) {
 }
 
 void EnsembleSession::on_frame(const EtiFrame &frame, uint64_t index) {
-    frame_ = index;
     fic_.feed(frame.fic, index);
     // At once when the FIC changed the ensemble (a reconfiguration takes effect
     // in the frame that signals it), else every 0.3 s for services gone.
     const bool moved = fic_.generation() != generation_;
     if (index < kNamingFrames || pending_ || moved || index % kReconcileFrames == 0) {
         generation_ = fic_.generation();
-        reconcile(index, moved);
+        if (reconcile_due(index, moved)) {
+            // The decoders change once every frame before this one is decoded.
+            if (!kept_.empty()) {
+                flush();
+                if (!error_.empty()) return;
+            }
+            frame_ = index;
+            reconcile(index);
+            if (!error_.empty()) error_frame_ = index;
+        }
     }
-    for (Run *run : feeding_)
-        if (error_.empty()) feed(*run, frame, index);
+    if (workers_ && observer_ == nullptr && feeding_.size() > 1 && error_.empty()) {
+        kept_.push_back(Kept{&frame, index, fic_.counts()});
+    } else {
+        flush();
+        frame_ = index;
+        for (Run *run : feeding_)
+            if (error_.empty()) feed(*run, frame, index);
+        if (!error_.empty()) error_frame_ = index;
+    }
     if (pending_) history_.keep(frame, index);
+}
+
+void EnsembleSession::set_threads(size_t threads) {
+    flush();
+    workers_.reset();
+    if (threads > 1) workers_ = std::make_unique<EnsembleWorkers>(threads);
+}
+
+void EnsembleSession::feed_kept(Run &run, const EtiFrame &frame, uint64_t index) {
+    const EtiStream *st = frame.stream(run.subchannel);
+    if (st == nullptr) return;
+    run.kept_frame = index;
+    using Item = Run::Item;
+    if (run.ascty == 63) {
+        run.dabplus.push(st->data, [&](ByteSpan au) {
+            const bool refused = !run.decoder->feed_access_unit(au);
+            run.items.push_back(Item{index, Run::Kind::Unit, refused, 0, 0, 0});
+        });
+        return;
+    }
+    run.framer.push(st->data);
+    for (ByteSpan f = run.framer.next(); !f.empty(); f = run.framer.next()) {
+        run.decoder->feed_frame(f);
+        run.items.push_back(Item{index, Run::Kind::Unit, run.decoder->refused_last(), 0, 0, 0});
+    }
+}
+
+bool EnsembleSession::replay(Run &run, size_t &cursor, uint64_t index) {
+    using Kind = Run::Kind;
+    frame_ = index;
+    for (; cursor < run.items.size() && run.items[cursor].frame == index; ++cursor) {
+        const Run::Item &it = run.items[cursor];
+        switch (it.kind) {
+        case Kind::Unit:
+            ++run.totals.frames;
+            if (it.refused) ++run.totals.refused;
+            unit_fed(run, it.refused);
+            // On one thread nothing more is fed once a slide could not be written.
+            if (!error_.empty()) return false;
+            break;
+        case Kind::Label:
+            label_event(run, DecodedLabel{it.charset, ByteSpan(run.bytes.data() + it.at, it.size)});
+            break;
+        case Kind::Slide: {
+            DecodedSlide &slide = run.slides[it.at];
+            slide.body = ByteSpan(run.bytes.data() + run.slide_at[it.at], it.size);
+            slide_event(run, slide);
+            break;
+        }
+        case Kind::DlPlus: dlplus_event(run, run.dlplus[it.at]); break;
+        case Kind::Clear: clear_event(run); break;
+        }
+    }
+    return true;
+}
+
+void EnsembleSession::flush() {
+    if (kept_.empty()) return;
+    workers_->run(feeding_.size(), [this](size_t i) {
+        Run &run = *feeding_[i];
+        run.keeping = true;
+        for (const Kept &k : kept_) feed_kept(run, *k.frame, k.index);
+        run.keeping = false;
+    });
+    cursors_.assign(feeding_.size(), 0);
+    for (const Kept &k : kept_) {
+        bool go_on = true;
+        for (size_t i = 0; i < feeding_.size() && go_on; ++i) go_on = replay(*feeding_[i], cursors_[i], k.index);
+        if (!go_on) {
+            error_frame_ = k.index;
+            error_counts_ = k.fic;
+            error_counts_kept_ = true;
+            break;
+        }
+    }
+    for (Run *run : feeding_) run->forget_kept();
+    kept_.clear();
 }
 
 size_t EnsembleSession::label_width() const {

@@ -67,6 +67,8 @@ public:
     virtual void on_unit(const ServiceTag &service, uint64_t time_ms, bool refused) = 0;
 };
 
+class EnsembleWorkers;
+
 class EnsembleSession {
 public:
     using Emit = std::function<void(const std::string &line)>;
@@ -77,11 +79,29 @@ public:
     EnsembleSession(const EnsembleSession &) = delete;
     EnsembleSession &operator=(const EnsembleSession &) = delete;
 
-    // One checked ETI frame, index counting from 0.
+    // One checked ETI frame, index counting from 0. With more than one
+    // thread (set_threads), the frame is kept, its FIC read, and its
+    // services decoded by flush(): it must stay valid until then.
     void on_frame(const EtiFrame &frame, uint64_t index);
+    // The services' decoding spread over threads (the caller's one of
+    // them; 1: none besides it, the default). Not with an observer.
+    void set_threads(size_t threads);
+    // Decodes the frames kept, each service on one thread at a time, and
+    // delivers their events in the order one thread delivers them (by
+    // frame, then service, then as they came). Frames are kept until a
+    // change of the FIC calls for the decoders to change (a flush first,
+    // so that the change takes effect in the frame it does on one thread)
+    // or the caller flushes, e.g. after each read of the input.
+    void flush();
+    // The frame in which a slide could not be written (error()): no frame
+    // after it was decoded.
+    uint64_t error_frame() const { return error_frame_; }
 
     const Ensemble &ensemble() const { return fic_.ensemble(); }
-    const FicCounts &fic_counts() const { return fic_.counts(); }
+    // The counts of the FIC; after an error, as they stood in error_frame().
+    const FicCounts &fic_counts() const {
+        return error_.empty() || !error_counts_kept_ ? fic_.counts() : error_counts_;
+    }
     // Every service decoded or seen so far: those still on air, then those gone.
     std::vector<ServiceTotals> totals() const;
     uint64_t labels() const { return labels_; }
@@ -94,8 +114,20 @@ public:
 
 private:
     struct Run;
-    // Brings the decoders in line with the FIC; fic_moved: it changed since the last call.
-    void reconcile(uint64_t index, bool fic_moved);
+    struct Kept {
+        const EtiFrame *frame;
+        uint64_t index;
+        FicCounts fic;  // after its FIC
+    };
+    // Brings the decoders in line with the FIC; fic_moved: it changed since
+    // the last call. due() first: whether it changes anything (it forgets
+    // what the FIC has not named for 60 s).
+    bool reconcile_due(uint64_t index, bool fic_moved);
+    void reconcile(uint64_t index);
+    // On a worker thread: run's decoder fed a kept frame, what it delivers kept with it.
+    void feed_kept(Run &run, const EtiFrame &frame, uint64_t index);
+    // What run kept, delivered as on one thread; false once error() is set.
+    bool replay(Run &run, size_t &cursor, uint64_t index);
     bool wanted(const Service &s) const;
     void start(Run &run, const Service &s, const ServiceComponent &c, bool fresh);
     void feed(Run &run, const EtiFrame &frame, uint64_t index);
@@ -120,6 +152,12 @@ private:
     std::map<uint16_t, uint64_t> waiting_;  // those services, by SId: the frame FIG 0/2 first named them
     SlideFactsCache slide_facts_;
     uint64_t frame_ = 0;
+    std::unique_ptr<EnsembleWorkers> workers_;
+    std::vector<Kept> kept_;
+    std::vector<size_t> cursors_;
+    uint64_t error_frame_ = 0;
+    FicCounts error_counts_;
+    bool error_counts_kept_ = false;
     uint64_t labels_ = 0;
     uint64_t slides_ = 0;
     std::string error_;

@@ -1,0 +1,206 @@
+// The decode of an ensemble on several threads (a reader thread ahead, the
+// services decoded on worker threads batch by batch) gives what the decode
+// on one thread gives, byte for byte: the same lines in the same order, the
+// same slides, the same counts, the same end, also when the input comes in
+// the odd pieces of a pipe, is damaged, or the decode stops early; and a
+// late service and a reconfiguration take effect in the same frame.
+// Built with ThreadSanitizer by scripts/ci-tsan.sh.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/streams.h"
+#include "tools/decode/ensemble_session.h"
+#include "tools/encode/ensemble_builder.h"
+#include "tools/input/eti_frame_source.h"
+
+namespace korvane::tool {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Inputs {
+    std::shared_ptr<Bytes> mp2_a, mp2_b, dabplus;
+};
+
+// 20 services of the reference sub-channel streams: 19 from the start, one
+// that appears at frame 300, when another moves to a new sub-channel.
+Bytes twenty_services(const Inputs &in, uint64_t frames) {
+    EnsemblePlan plan;
+    plan.eid = 0x4FE5;
+    plan.label.bytes.fill(' ');
+    plan.frames = frames;
+    EnsemblePhase first;
+    for (int i = 0; i < 19; ++i) {
+        EnsembleServicePlan s;
+        s.sid = uint16_t(0x5001 + i);
+        s.label.bytes.fill(' ');
+        const std::string name = "Service " + std::to_string(i + 1);
+        std::copy(name.begin(), name.end(), s.label.bytes.begin());
+        s.kbps = 48;
+        s.subchannel_id = uint8_t(1 + i);
+        s.dabplus = i % 3 == 2;
+        s.stream = i % 3 == 0 ? in.mp2_a : i % 3 == 1 ? in.mp2_b : in.dabplus;
+        first.services.push_back(s);
+    }
+    EnsemblePhase second = first;
+    second.from_frame = 300;
+    second.services[4].subchannel_id = 40;
+    EnsembleServicePlan late = first.services[0];
+    late.sid = 0x5020;
+    late.label.bytes.fill('L');
+    late.subchannel_id = 30;
+    second.services.push_back(late);
+    plan.phases = {first, second};
+    Bytes eti;
+    EnsembleStats stats;
+    const bool built = build_ensemble(
+        plan,
+        [&](const Bytes &b) {
+            eti.insert(eti.end(), b.begin(), b.end());
+            return true;
+        },
+        stats);
+    return built ? eti : Bytes();
+}
+
+// What a decode on threads threads delivers (as `korvane decode` runs it:
+// a reader thread and the services decoded batch by batch, or all on this
+// thread): its lines, then a line of the counts as they stood at the last
+// frame decoded and the end status, then each service's totals.
+std::string decode(const Bytes &eti, size_t threads, size_t piece, uint64_t stop_after, bool json,
+                   const std::string &slides) {
+    EnsembleDecodeOptions options;
+    options.json = json;
+    options.output = slides;
+    std::string out;
+    EnsembleSession session(options, [&](const std::string &line) {
+        std::string l = line;
+        // The slides' folder named alike in both decodes.
+        for (size_t at = l.find(slides); !slides.empty() && at != std::string::npos; at = l.find(slides))
+            l.replace(at, slides.size(), "SLIDES");
+        out += l + "\n";
+    });
+    session.set_threads(threads);
+    size_t at = 0;
+    // Reads of at most piece bytes, as a pipe returns them.
+    auto read = [&eti, &at, piece](uint8_t *buf, size_t n) -> long {
+        n = std::min({n, piece, eti.size() - at});
+        std::copy(eti.begin() + long(at), eti.begin() + long(at + n), buf);
+        at += n;
+        return long(n);
+    };
+    EtiSourceOptions source_options;
+    source_options.threaded = threads > 1;
+    source_options.batches = 2;
+    EtiFrameSource source(read, source_options);
+    uint64_t index = 0;
+    EtiStatus status = EtiStatus::End;
+    while (index < stop_after && (status = source.next()) == EtiStatus::Frame) {
+        session.on_frame(source.frame(), index++);
+        if (source.batch_done()) session.flush();
+    }
+    session.flush();
+    source.stop();
+    const EtiCounts &c = source.counts();
+    out += "status " + std::to_string(int(status)) + " frames " + std::to_string(c.frames) + " header " +
+           std::to_string(c.header_crc) + " mst " + std::to_string(c.mst_crc) + " sync " +
+           std::to_string(c.sync_losses) + " skipped " + std::to_string(c.skipped_bytes) + " bad " +
+           std::to_string(c.bad_structure) + " truncated " + std::to_string(c.truncated) + "\n";
+    for (const ServiceTotals &t : session.totals())
+        out += sid_hex(t.tag.sid) + " " + std::to_string(t.frames) + " " + std::to_string(t.labels) + " " +
+               std::to_string(t.slides) + "\n";
+    return out;
+}
+
+struct Case {
+    const char *name;
+    size_t piece;         // bytes per read
+    bool damaged;         // header CRC, MST CRC and sync broken in places
+    uint64_t stop_after;  // frames decoded before the decode stops
+    bool json;
+    bool slides;  // written to a folder
+};
+
+const Case kCases[] = {
+    {"blocks", size_t{1} << 20, false, UINT64_MAX, true, false},
+    {"pipe_pieces", 1531, false, UINT64_MAX, true, false},
+    {"damaged_text_slides", 65536, true, UINT64_MAX, false, true},
+    {"stopped_early", 4093, true, 700, true, false},
+};
+
+class EtiFrameSourceThreads : public ::testing::TestWithParam<Case> {
+protected:
+    static void SetUpTestSuite() {
+        const auto a = test::shared_file("streams/mono48-short.mp2");
+        const auto b = test::shared_file("streams/lsf48-sls.mp2");
+        const auto d = test::shared_file("streams/dabp-public-48k.dabp");
+        if (!a || !b || !d) return;
+        Inputs in{std::make_shared<Bytes>(test::read_file(*a)), std::make_shared<Bytes>(test::read_file(*b)),
+                  std::make_shared<Bytes>(test::read_file(*d))};
+        eti_ = new Bytes(twenty_services(in, 900));
+    }
+    static void TearDownTestSuite() {
+        delete eti_;
+        eti_ = nullptr;
+    }
+    static Bytes *eti_;
+};
+
+Bytes *EtiFrameSourceThreads::eti_ = nullptr;
+
+TEST_P(EtiFrameSourceThreads, SameOutputAsOneThread) {
+    if (eti_ == nullptr)
+        GTEST_SKIP() << "reference sub-channel streams (mono48-short, lsf48-sls, dabp-public-48k) absent";
+    ASSERT_EQ(eti_->size(), 900 * kEtiFrameBytes);
+    const Case &c = GetParam();
+    Bytes eti = *eti_;
+    if (c.damaged) {
+        eti[100 * kEtiFrameBytes + 9] ^= 0x40;    // an STC: the header CRC fails
+        eti[200 * kEtiFrameBytes + 300] ^= 0x01;  // the main stream: the MST CRC fails
+        eti[320 * kEtiFrameBytes + 2] ^= 0xFF;    // FSYNC: sync lost and found again
+        eti.resize(eti.size() - 4000);            // the last frame cut short
+    }
+    const std::string dir = ::testing::TempDir() + "korvane-eti-threads-" + c.name;
+    auto slides = [&](const std::string &name) {
+        if (!c.slides) return std::string();
+        std::filesystem::remove_all(dir + name);
+        std::filesystem::create_directories(dir + name);
+        return dir + name;
+    };
+    const std::string one = decode(eti, 1, c.piece, c.stop_after, c.json, slides("-1"));
+    // Events of every service, the late one's among them.
+    ASSERT_GT(std::count(one.begin(), one.end(), '\n'), 40) << one;
+    EXPECT_NE(one.find("0x5020"), std::string::npos) << one;
+    if (c.damaged) {
+        EXPECT_EQ(one.find("header 0 mst 0 sync 0"), std::string::npos) << "damage counted";
+    }
+    for (size_t threads : {2, 4}) {
+        EXPECT_EQ(decode(eti, threads, c.piece, c.stop_after, c.json, slides("-n")), one) << threads << " threads";
+        if (c.slides) {
+            // The same files with the same bytes.
+            std::vector<std::string> a, b;
+            for (const auto &e : std::filesystem::recursive_directory_iterator(dir + "-1"))
+                if (e.is_regular_file()) a.push_back(e.path().string().substr(dir.size() + 2));
+            for (const auto &e : std::filesystem::recursive_directory_iterator(dir + "-n"))
+                if (e.is_regular_file()) b.push_back(e.path().string().substr(dir.size() + 2));
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            ASSERT_EQ(a, b);
+            EXPECT_FALSE(a.empty());
+            for (const std::string &f : a)
+                EXPECT_EQ(test::read_file(dir + "-1" + f), test::read_file(dir + "-n" + f)) << f;
+        }
+    }
+    if (c.slides) std::filesystem::remove_all(dir + "-1"), std::filesystem::remove_all(dir + "-n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EtiFrameSourceThreads, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace korvane::tool

@@ -1,0 +1,92 @@
+#include "tools/decode/ensemble_session_workers.h"
+
+namespace korvane::tool {
+
+namespace {
+
+// Rounds of a pause before a waiting thread sleeps (some 10-20 us: the
+// next batch usually follows within that on a file, and a busy machine
+// loses little to a thread that waits).
+constexpr int kSpins = 1000;
+
+inline void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+EnsembleWorkers::EnsembleWorkers(size_t threads) {
+    for (size_t i = 1; i < threads; ++i) helpers_.emplace_back([this, i] { help(i); });
+}
+
+EnsembleWorkers::~EnsembleWorkers() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        quit_.store(true);
+    }
+    wake_.notify_all();
+    for (std::thread &t : helpers_) t.join();
+}
+
+void EnsembleWorkers::take_tasks(const std::function<void(size_t)> &task, size_t n, size_t id) {
+    const size_t threads = helpers_.size() + 1;
+    auto run_task = [&](size_t i) {
+        if (!claim(i)) return;
+        task(i);
+        if (done_tasks_.fetch_add(1) + 1 == n) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_.notify_all();
+        }
+    };
+    for (size_t i = id; i < n; i += threads) run_task(i);
+    for (size_t i = 0; i < n; ++i) run_task(i);
+}
+
+// A helper joins a run only while it is under way (set up, not finished),
+// under the lock, so that the next run is set up only once it has left.
+void EnsembleWorkers::help(size_t id) {
+    uint64_t seen = 0;
+    for (;;) {
+        for (int i = 0; i < kSpins && generation_.load() == seen && !quit_.load(); ++i) pause();
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return quit_.load() || generation_.load() != seen; });
+        if (quit_.load()) return;
+        seen = generation_.load();
+        if (finished_ == seen) continue;
+        ++active_;
+        const std::function<void(size_t)> &task = *task_;
+        const size_t n = tasks_;
+        lock.unlock();
+        take_tasks(task, n, id);
+        lock.lock();
+        if (--active_ == 0) done_.notify_all();
+    }
+}
+
+void EnsembleWorkers::run(size_t n, const std::function<void(size_t)> &task) {
+    if (helpers_.empty() || n < 2) {
+        for (size_t i = 0; i < n; ++i) task(i);
+        return;
+    }
+    uint64_t generation = 0;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return active_ == 0; });
+        task_ = &task;
+        tasks_ = n;
+        if (claimed_.size() < n) claimed_ = std::vector<std::atomic<uint8_t>>(n);
+        for (size_t i = 0; i < n; ++i) claimed_[i].store(0);
+        done_tasks_.store(0);
+        generation = generation_.fetch_add(1) + 1;
+    }
+    wake_.notify_all();
+    take_tasks(task, n, 0);
+    for (int i = 0; i < kSpins && done_tasks_.load() != n; ++i) pause();
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return done_tasks_.load() == n; });
+    finished_ = generation;
+}
+
+}  // namespace korvane::tool

@@ -1,0 +1,53 @@
+// The threads an ensemble's services are decoded on: run(n, task) calls
+// task(0) ... task(n - 1), each exactly once, spread over the calling
+// thread and the pool's own threads, and returns when all have returned.
+// Each thread first takes the tasks of its own share (task i on thread
+// i mod threads: from run to run a service stays on the thread whose cache
+// holds its state), then any another has not taken yet.
+// Between runs the pool's threads wait a moment spinning (the next batch of
+// frames usually follows within microseconds), then sleep.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace korvane::tool {
+
+class EnsembleWorkers {
+public:
+    // threads: all the threads a run uses, the caller's among them (at least 1).
+    explicit EnsembleWorkers(size_t threads);
+    ~EnsembleWorkers();
+    EnsembleWorkers(const EnsembleWorkers &) = delete;
+    EnsembleWorkers &operator=(const EnsembleWorkers &) = delete;
+
+    size_t threads() const { return helpers_.size() + 1; }
+    void run(size_t n, const std::function<void(size_t)> &task);
+
+private:
+    void help(size_t id);
+    // Takes tasks of the run set up with tasks n until none is left; id: the thread's share.
+    void take_tasks(const std::function<void(size_t)> &task, size_t n, size_t id);
+    bool claim(size_t i) { return claimed_[i].exchange(1) == 0; }
+
+    std::vector<std::thread> helpers_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::atomic<uint64_t> generation_{0};                // of the run set up last
+    uint64_t finished_ = 0;                              // the run last finished; guarded by mutex_
+    size_t active_ = 0;                                  // helpers in a run; guarded by mutex_
+    std::vector<std::atomic<uint8_t>> claimed_;          // per task of the run: taken
+    std::atomic<size_t> done_tasks_{0};                  // tasks of the run that have returned
+    size_t tasks_ = 0;                                   // guarded by mutex_
+    const std::function<void(size_t)> *task_ = nullptr;  // guarded by mutex_
+    std::atomic<bool> quit_{false};
+};
+
+}  // namespace korvane::tool

@@ -1,0 +1,259 @@
+#include "tools/input/eti_frame_source.h"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+namespace korvane::tool {
+
+namespace {
+
+// Frames per batch at most (3 s of stream; a batch of a pipe holds those of one read).
+constexpr size_t kBatchFrames = 128;
+
+sigset_t signal_set(const std::vector<int> &signals) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : signals) sigaddset(&set, s);
+    return set;
+}
+
+// Rounds of a pause before a side that waits for the other sleeps (a few
+// microseconds: a hand-over that is just coming costs no system calls).
+constexpr int kSpins = 500;
+
+inline void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// The view v of a frame at from, moved with the frame's bytes to to.
+ByteSpan moved(ByteSpan v, const uint8_t *from, const uint8_t *to) {
+    return v.data() == nullptr ? ByteSpan() : ByteSpan(to + (v.data() - from), v.size());
+}
+
+}  // namespace
+
+EtiFrameSource::EtiFrameSource(EtiReader::ReadFn read, const EtiSourceOptions &options)
+    : threaded_(options.threaded), counts_(&none_) {
+    if (!threaded_) {
+        reader_ = std::make_unique<EtiReader>(std::move(read), options.block_size);
+        return;
+    }
+    const size_t batches = options.batches < 2 ? 2 : options.batches;
+    for (size_t i = 0; i < batches; ++i) {
+        auto b = std::make_unique<Batch>();
+        b->bytes.resize(kBatchFrames * kEtiFrameBytes);
+        b->frames.resize(kBatchFrames);
+        b->counts.resize(kBatchFrames);
+        free_.push_back(b.get());
+        pool_.push_back(std::move(b));
+    }
+    free_count_.store(free_.size());
+    signals_ = options.reader_signals;
+    if (!signals_.empty()) {
+        // Blocked here before the thread starts (it inherits the mask and
+        // unblocks them): no moment in which one reaches this thread.
+        const sigset_t set = signal_set(signals_);
+        mask_changed_ = pthread_sigmask(SIG_BLOCK, &set, &caller_mask_) == 0;
+    }
+    reader_thread_ = std::thread(
+        [this, read = std::move(read), size = options.block_size]() mutable { read_ahead(std::move(read), size); });
+}
+
+EtiFrameSource::~EtiFrameSource() { stop(); }
+
+void EtiFrameSource::stop() {
+    if (!threaded_) {
+        ended_ = true;
+        if (reader_) {
+            end_counts_ = reader_->counts();
+            read_errno_ = reader_->read_errno();
+        }
+        return;
+    }
+    if (reader_thread_.joinable()) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        stopping_ = true;
+        changed_.notify_all();
+        // A read blocked on a pipe ends when a signal interrupts it.
+        while (!reader_done_) {
+            if (!signals_.empty()) pthread_kill(reader_thread_.native_handle(), signals_.front());
+            changed_.wait_for(lock, std::chrono::milliseconds(10));
+        }
+        lock.unlock();
+        reader_thread_.join();
+    }
+    if (mask_changed_) {
+        pthread_sigmask(SIG_SETMASK, &caller_mask_, nullptr);
+        mask_changed_ = false;
+    }
+    if (!ended_) {
+        ended_ = true;
+        end_status_ = EtiStatus::End;
+        end_counts_ = *counts_;
+    }
+}
+
+EtiFrameSource::Batch *EtiFrameSource::take_free() {
+    for (int i = 0; i < kSpins && free_count_.load() == 0; ++i) pause();
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!stopping_ && free_.empty()) {
+        reader_sleeps_ = true;
+        changed_.wait(lock, [this] { return stopping_ || !free_.empty(); });
+        reader_sleeps_ = false;
+    }
+    if (stopping_) return nullptr;
+    Batch *b = free_.back();
+    free_.pop_back();
+    free_count_.store(free_.size());
+    b->used = 0;
+    b->count = 0;
+    b->last = false;
+    return b;
+}
+
+void EtiFrameSource::hand_over(Batch *b) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    full_.push_back(b);
+    full_count_.store(full_.size());
+    if (caller_sleeps_) changed_.notify_all();
+}
+
+bool EtiFrameSource::add(Batch &b, const EtiReader &reader) {
+    const EtiFrame &f = reader.frame();
+    const size_t n = f.bytes.size();
+    if (b.count == kBatchFrames || b.bytes.size() - b.used < n) return false;
+    uint8_t *to = b.bytes.data() + b.used;
+    const uint8_t *from = f.bytes.data();
+    std::memcpy(to, from, n);
+    EtiFrame &d = b.frames[b.count];
+    d.err = f.err;
+    d.fsync = f.fsync;
+    d.fct = f.fct;
+    d.ficf = f.ficf;
+    d.nst = f.nst;
+    d.fp = f.fp;
+    d.mid = f.mid;
+    d.fl = f.fl;
+    d.mnsc = f.mnsc;
+    d.fic = moved(f.fic, from, to);
+    for (size_t i = 0; i < f.nst; ++i) {
+        d.streams[i] = f.streams[i];
+        d.streams[i].data = moved(f.streams[i].data, from, to);
+    }
+    d.mst_crc_ok = f.mst_crc_ok;
+    d.tist = f.tist;
+    d.bytes = ByteSpan(to, n);
+    d.stream_at = f.stream_at;
+    b.counts[b.count] = reader.counts();
+    b.used += n;
+    ++b.count;
+    return true;
+}
+
+void EtiFrameSource::read_ahead(EtiReader::ReadFn read, size_t block_size) {
+    if (!signals_.empty()) {
+        const sigset_t set = signal_set(signals_);
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    }
+    Batch *b = take_free();
+    // Before every read what was read before goes to the caller.
+    EtiReader reader(
+        [this, &b, &read](uint8_t *buf, size_t n) -> long {
+            if (hand_over_each_read_ && b != nullptr && b->count > 0) {
+                hand_over(b);
+                b = take_free();
+            }
+            if (b == nullptr) return 0;
+            return read(buf, n);
+        },
+        block_size);
+    while (b != nullptr) {
+        const EtiStatus status = reader.next();
+        if (b == nullptr) break;
+        if (status != EtiStatus::Frame) {
+            b->last = true;
+            b->status = status;
+            b->final_counts = reader.counts();
+            b->read_errno = reader.read_errno();
+            hand_over(b);
+            b = nullptr;
+            break;
+        }
+        if (!add(*b, reader)) {
+            hand_over(b);
+            b = take_free();
+            if (b != nullptr) add(*b, reader);
+        }
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    reader_done_ = true;
+    done_flag_.store(true);
+    changed_.notify_all();
+}
+
+EtiStatus EtiFrameSource::next() {
+    if (ended_) {
+        counts_ = &end_counts_;
+        return end_status_;
+    }
+    if (!threaded_) {
+        const EtiStatus status = reader_->next();
+        frame_ = &reader_->frame();
+        counts_ = &reader_->counts();
+        if (status != EtiStatus::Frame) {
+            ended_ = true;
+            end_status_ = status;
+            end_counts_ = reader_->counts();
+            read_errno_ = reader_->read_errno();
+            counts_ = &end_counts_;
+        }
+        return status;
+    }
+    for (;;) {
+        if (current_ != nullptr && at_ < current_->count) {
+            frame_ = &current_->frames[at_];
+            counts_ = &current_->counts[at_];
+            ++at_;
+            return EtiStatus::Frame;
+        }
+        if (current_ != nullptr && current_->last) {
+            ended_ = true;
+            end_status_ = current_->status;
+            end_counts_ = current_->final_counts;
+            read_errno_ = current_->read_errno;
+            counts_ = &end_counts_;
+            return end_status_;
+        }
+        if (current_ != nullptr) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            free_.push_back(current_);
+            free_count_.store(free_.size());
+            current_ = nullptr;
+            if (reader_sleeps_) changed_.notify_all();
+        }
+        for (int i = 0; i < kSpins && full_count_.load() == 0 && !done_flag_.load(); ++i) pause();
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (full_.empty() && !reader_done_) {
+            caller_sleeps_ = true;
+            changed_.wait(lock, [this] { return !full_.empty() || reader_done_; });
+            caller_sleeps_ = false;
+        }
+        if (full_.empty()) {
+            // The reader ended without a last batch: it was stopped.
+            lock.unlock();
+            stop();
+            return next();
+        }
+        current_ = full_.front();
+        full_.pop_front();
+        full_count_.store(full_.size());
+        at_ = 0;
+    }
+}
+
+}  // namespace korvane::tool

@@ -1,0 +1,128 @@
+// Checked ETI(NI) frames from a file or a pipe, read either on the caller's
+// thread or ahead on a reader thread of their own.
+//
+// Threaded, a reader thread does the reads, the frame sync and the header
+// and MST CRCs (an EtiReader), and copies each checked frame (its bytes up
+// to TIST, its views moved with them) into a batch. A batch is handed to the
+// caller before every read of the input, so that a batch of a pipe is what
+// one read returned and a file's is one block; it goes through a pool of a
+// few batches, so that the reader is at most that far ahead and memory stays
+// bounded. The caller gets the same frames, the same counts (as they stood
+// when each frame was delivered) and the same end as from the EtiReader on
+// its own thread: the output of a decode does not depend on the thread.
+//
+// Signals (e.g. SIGINT, SIGTERM) named in the options are blocked in the
+// caller's thread while the reader thread runs and reach that thread
+// instead, whose blocking read they interrupt; when the caller ends early,
+// the first of them is sent to the reader thread until it has ended.
+#pragma once
+
+#include <signal.h>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "tools/input/eti_reader.h"
+
+namespace korvane::tool {
+
+struct EtiSourceOptions {
+    size_t block_size = 256 * 1024;  // bytes per read
+    bool threaded = false;
+    // With a reader thread: batches in the pool (the reader's lead), at least 2.
+    size_t batches = 4;
+    // With a reader thread: a batch is handed over before every read (a
+    // pipe: what one read returned is decoded at once), else when it is full
+    // (a file: fewer hand-overs).
+    bool hand_over_each_read = true;
+    // With a reader thread: the signals it takes over (their handlers must
+    // not restart an interrupted read, and must make the read end).
+    std::vector<int> reader_signals;
+};
+
+class EtiFrameSource {
+public:
+    EtiFrameSource(EtiReader::ReadFn read, const EtiSourceOptions &options);
+    // Ends the reader thread (see stop()).
+    ~EtiFrameSource();
+    EtiFrameSource(const EtiFrameSource &) = delete;
+    EtiFrameSource &operator=(const EtiFrameSource &) = delete;
+
+    // As EtiReader::next(); after the end, the same status again.
+    EtiStatus next();
+    // The frame delivered last; valid until the next call.
+    const EtiFrame &frame() const { return *frame_; }
+    // The counts as they stood when the last frame was delivered (at the
+    // end: when the input ended).
+    const EtiCounts &counts() const { return *counts_; }
+    int read_errno() const { return read_errno_; }
+    // Whether the frame delivered last is the last of its batch (without a
+    // reader thread: always); the frames of a batch stay valid until next()
+    // is called after its last.
+    bool batch_done() const { return !threaded_ || current_ == nullptr || at_ >= current_->count; }
+    bool threaded() const { return threaded_; }
+
+    // No more frames are wanted: the reader thread ends (a blocked read is
+    // interrupted by a signal) and is joined. next() then ends the input.
+    void stop();
+
+private:
+    struct Batch {
+        std::vector<uint8_t> bytes;  // the frames' bytes, back to back
+        size_t used = 0;
+        std::vector<EtiFrame> frames;
+        std::vector<EtiCounts> counts;  // after each frame
+        size_t count = 0;
+        bool last = false;  // the input ended after these frames
+        EtiStatus status = EtiStatus::End;
+        EtiCounts final_counts;
+        int read_errno = 0;
+    };
+
+    void read_ahead(EtiReader::ReadFn read, size_t block_size);
+    Batch *take_free();        // reader side; nullptr once stopped
+    void hand_over(Batch *b);  // reader side
+    bool add(Batch &b, const EtiReader &reader);
+
+    bool threaded_ = false;
+    std::unique_ptr<EtiReader> reader_;  // without a reader thread
+    const EtiFrame *frame_ = nullptr;
+    const EtiCounts *counts_ = nullptr;
+    int read_errno_ = 0;
+    EtiCounts none_;
+    bool ended_ = false;
+    EtiStatus end_status_ = EtiStatus::End;
+    EtiCounts end_counts_;
+
+    // With a reader thread.
+    std::vector<std::unique_ptr<Batch>> pool_;
+    std::vector<Batch *> free_;  // guarded by mutex_
+    std::deque<Batch *> full_;   // in order, guarded by mutex_
+    Batch *current_ = nullptr;   // the caller's
+    size_t at_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopping_ = false;     // guarded by mutex_
+    bool reader_done_ = false;  // guarded by mutex_
+    // Batches handed over and free, and whether a side sleeps waiting: a
+    // side about to wait spins on these first, and the other wakes it
+    // only when it sleeps (no system call per batch on a busy machine).
+    std::atomic<size_t> full_count_{0};
+    std::atomic<size_t> free_count_{0};
+    std::atomic<bool> done_flag_{false};
+    bool caller_sleeps_ = false;  // guarded by mutex_
+    bool reader_sleeps_ = false;  // guarded by mutex_
+    bool hand_over_each_read_ = true;
+    std::vector<int> signals_;
+    sigset_t caller_mask_{};
+    bool mask_changed_ = false;
+    std::thread reader_thread_;
+};
+
+}  // namespace korvane::tool
