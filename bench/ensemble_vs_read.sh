@@ -12,7 +12,7 @@
 #              BASE (another build of the tool, e.g. a copy of main's, timed
 #              in the same rounds for a before/after comparison),
 #              RUNS (timed runs per command and round, default 10),
-#              KORVANE_THREADS (passed on: the threads both builds decode on),
+#              THREADS (--threads for the tool under test; BASE runs as it is),
 #              ROUNDS (rounds of all the commands in turn, default 1: with
 #              more, each figure is the median of the rounds' medians, with
 #              their range, so that a change of load hits all commands alike).
@@ -24,6 +24,8 @@ runs=${RUNS:-10}
 rounds=${ROUNDS:-1}
 s=${KORVANE_SHARED_DIR:-$root/../shared}/streams
 base=${BASE:-}
+threads_arg=""
+[ -z "${THREADS:-}" ] || threads_arg="--threads $THREADS"
 [ -x "$tool" ] || { echo "ensemble_vs_read: no korvane tool at $tool" >&2; exit 1; }
 [ -z "$base" ] || [ -x "$base" ] || { echo "ensemble_vs_read: no korvane tool at $base" >&2; exit 1; }
 [ -f "$s/eti-public.eti" ] || { echo "ensemble_vs_read: reference streams absent in $s" >&2; exit 1; }
@@ -53,14 +55,14 @@ for n in "${@:-4 20}"; do
         dd if="$eti" iflag=nocache count=0 status=none
         cat "$eti" >/dev/null
         bytes=$(stat -c %s "$eti")
-        commands=(-n decode "'$tool' decode --json '$eti'" -n read "cat '$eti'")
+        commands=(-n decode "'$tool' decode $threads_arg --json '$eti'" -n read "cat '$eti'")
         [ -z "$base" ] || commands+=(-n base "'$base' decode --json '$eti'")
         rm -f "$work"/t-*.json
         for round in $(seq 1 "$rounds"); do
             hyperfine -N --style basic --warmup 2 --runs "$runs" --export-json "$work/t-$round.json" "${commands[@]}" \
                 >/dev/null 2>&1
         done
-        rss=$(/usr/bin/time -f %M "$tool" decode --json "$eti" 2>&1 >/dev/null | tail -1)
+        rss=$(/usr/bin/time -f %M "$tool" decode $threads_arg --json "$eti" 2>&1 >/dev/null | tail -1)
         base_rss=0
         [ -z "$base" ] || base_rss=$(/usr/bin/time -f %M "$base" decode --json "$eti" 2>&1 >/dev/null | tail -1)
         python3 -c '

@@ -161,6 +161,29 @@ TEST_F(DecodeEnsemble, ReferenceRecordingGivesEveryServiceItsManifest) {
     EXPECT_EQ(lines.back()["labels"], events(lines, "label").size());
 }
 
+// The reference recording on one thread (no reader thread) and on several:
+// the same events in the same order; a thread count of none is refused.
+TEST_F(DecodeEnsemble, AnyNumberOfThreadsGivesTheSameEvents) {
+    auto strip = [](std::vector<Json> lines) {
+        for (Json &j : lines) j.erase("seconds");
+        return lines;
+    };
+    const ToolResult one = run_tool({"decode", "--json", "--threads", "1", eti_});
+    ASSERT_EQ(one.exit_code, 0) << one.err;
+    const auto want = strip(json_lines(one.out));
+    EXPECT_GE(events(want, "label").size(), 10u);
+    for (const char *threads : {"2", "4"}) {
+        const ToolResult many = run_tool({"decode", "--json", "--threads", threads, eti_});
+        ASSERT_EQ(many.exit_code, 0) << many.err;
+        EXPECT_EQ(strip(json_lines(many.out)), want) << threads << " threads";
+    }
+    for (const char *bad : {"0", "65", "two"}) {
+        const ToolResult refused = run_tool({"decode", "--threads", bad, eti_});
+        EXPECT_EQ(refused.exit_code, 2) << bad;
+        EXPECT_EQ(split_lines(refused.err).size(), 1u) << refused.err;
+    }
+}
+
 TEST_F(DecodeEnsemble, OneServiceBySidOrLabel) {
     for (const std::string &choice : {std::string("0x4b02"), std::string("4B02"), std::string("foxtrot fm")}) {
         SCOPED_TRACE(choice);

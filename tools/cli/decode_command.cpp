@@ -57,6 +57,7 @@ struct DecodeOptions {
     std::string format = "auto";
     std::vector<std::string> services;  // ETI: the services to decode
     bool list_services = false;         // ETI: list the ensemble and end
+    unsigned threads = 0;               // ETI: decode threads; 0: from the cores
 
     bool shows(const char *kind) const { return std::find(events.begin(), events.end(), kind) != events.end(); }
 };
@@ -315,7 +316,8 @@ int run_decode(const DecodeOptions &options) {
         const EnsembleCliOptions ensemble{
             input.name(),
             options.list_services,
-            {options.services, options.json, options.names, options.force, options.output, options.list_services}};
+            {options.services, options.json, options.names, options.force, options.output, options.list_services},
+            options.threads};
         return run_ensemble_decode(ensemble, input.fd(), input.regular(), probe);
     }
     const bool live = !input.regular() || options.follow || ::isatty(STDOUT_FILENO) == 1;
@@ -371,6 +373,10 @@ CommandRunner add_decode_command(CLI::App &app) {
     cmd->add_option("--service", options->services, "ETI: decode only this service, by SId or label (repeatable)")
         ->allow_extra_args(false);
     cmd->add_flag("--list-services", options->list_services, "ETI: list the ensemble and its services, then end");
+    cmd->add_option("--threads", options->threads,
+                    "ETI: decode the services on N threads, with one more reading ahead (1: all on one thread; "
+                    "default: the cores, at most 2)")
+        ->check(CLI::Range(1u, 64u));
     cmd->add_flag("--follow", options->follow,
                   "At the end of the file wait for more, as it is still being recorded, until interrupted");
     cmd->footer(

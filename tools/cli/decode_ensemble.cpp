@@ -30,7 +30,6 @@ constexpr uint64_t kListAfterFrames = 84;
 // the file, the frame sync, the header and MST CRCs) is then the slower
 // stage of an hour of 20 services, so that more do not make it faster.
 constexpr unsigned kMaxDecodeThreads = 2;
-constexpr unsigned kMaxThreads = 64;
 
 // Lock-free, so that the handler may set it; read by the reader thread too.
 std::atomic<int> g_stop{0};
@@ -50,17 +49,10 @@ void catch_stop_signals() {
     sigaction(SIGTERM, &sa, nullptr);
 }
 
-// The threads the services are decoded on: as asked (the option, else
-// KORVANE_THREADS), else as many as there are cores up to
-// kMaxDecodeThreads; 1: everything on this thread, no reader thread.
+// The threads the services are decoded on: as asked (--threads), else as
+// many as there are cores up to kMaxDecodeThreads; 1: everything on this
+// thread, no reader thread.
 unsigned decode_threads(unsigned asked) {
-    if (asked == 0) {
-        const char *env = std::getenv("KORVANE_THREADS");
-        char *end = nullptr;
-        const unsigned long n = env != nullptr ? std::strtoul(env, &end, 10) : 0;
-        if (env != nullptr && end != env && *end == '\0' && n >= 1 && n <= kMaxThreads)
-            asked = static_cast<unsigned>(n);
-    }
     if (asked != 0) return asked;
     const unsigned cores = std::thread::hardware_concurrency();
     return std::max(1u, std::min(cores, kMaxDecodeThreads));
