@@ -60,37 +60,36 @@ extern int32_t &dls_buf_length;
 void xpad_dg_length_indicator(korvane_decoder &d, int32_t length, const uint8_t *data, int mode);
 inline constexpr size_t kXpadSubfieldBytes = sizeof(xpad_ci_t::subfield);
 
+// n bytes (w <= n <= 2w) as two moves of w bytes that overlap where n is
+// less than 2w; both are read before either is written.
+template <size_t W>
+inline void xpad_copy_overlapping(uint8_t *to, const uint8_t *from, size_t n) {
+    uint8_t head[W], tail[W];
+    std::memcpy(head, from, W);
+    std::memcpy(tail, from + n - W, W);
+    std::memcpy(to, head, W);
+    std::memcpy(to + n - W, tail, W);
+}
+
 // Copies n bytes, at most a whole subfield, as fixed-size moves that
 // overlap where n is no multiple of their size; nothing outside to[0..n)
 // or from[0..n) is touched. Longer fields are copied whole.
 inline void xpad_copy_piece(uint8_t *to, const uint8_t *from, size_t n) {
-    uint8_t a[16], b[16], c[16];
     if (n == kXpadSubfieldBytes) {
         std::memcpy(to, from, kXpadSubfieldBytes);
     } else if (n > kXpadSubfieldBytes) {
         std::memcpy(to, from, n);
     } else if (n > 32) {
-        std::memcpy(a, from, 16);
-        std::memcpy(b, from + 16, 16);
-        std::memcpy(c, from + n - 16, 16);
-        std::memcpy(to, a, 16);
-        std::memcpy(to + 16, b, 16);
-        std::memcpy(to + n - 16, c, 16);
+        uint8_t first[16];
+        std::memcpy(first, from, 16);
+        xpad_copy_overlapping<16>(to + 16, from + 16, n - 16);
+        std::memcpy(to, first, 16);
     } else if (n >= 16) {
-        std::memcpy(a, from, 16);
-        std::memcpy(b, from + n - 16, 16);
-        std::memcpy(to, a, 16);
-        std::memcpy(to + n - 16, b, 16);
+        xpad_copy_overlapping<16>(to, from, n);
     } else if (n >= 8) {
-        std::memcpy(a, from, 8);
-        std::memcpy(b, from + n - 8, 8);
-        std::memcpy(to, a, 8);
-        std::memcpy(to + n - 8, b, 8);
+        xpad_copy_overlapping<8>(to, from, n);
     } else if (n >= 4) {
-        std::memcpy(a, from, 4);
-        std::memcpy(b, from + n - 4, 4);
-        std::memcpy(to, a, 4);
-        std::memcpy(to + n - 4, b, 4);
+        xpad_copy_overlapping<4>(to, from, n);
     } else {
         for (size_t i = 0; i < n; ++i) to[i] = from[i];
     }
