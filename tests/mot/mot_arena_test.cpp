@@ -4,6 +4,7 @@
 // and a carve the allocator seam fails changes nothing.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -54,7 +55,7 @@ TEST_F(ArenaTest, CarvesShareOneBlockAndKeepTheirBytes) {
     for (size_t n : {1u, 40u, 1013u, 7u, 0u, 4096u}) {
         auto *p = static_cast<uint8_t *>(carve(n));
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << "aligned for any record";
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(std::max_align_t), 0u) << "aligned for any record";
         EXPECT_TRUE(mot_arena_owns(arena_, p));
         std::memset(p, static_cast<int>(n & 0xFF), n);
         pieces.push_back(p);
