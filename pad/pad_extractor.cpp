@@ -91,6 +91,9 @@ void continue_data_group(korvane_decoder &d, XpadBytes xpad, size_t total, uint3
     // record, or in the fifth piece's own storage after four whole ones.
     const size_t whole = total / kSubfieldBytes;
     const size_t rest = total % kSubfieldBytes;
+    // The previous frame's X-PAD is at most four CIs and four whole subfields
+    // (196 bytes): never a fifth whole piece, for which there is no record.
+    if (whole > 4) return;
     xpad_ci_t &last = whole < 4 ? records[whole] : d.pad.overflow_piece;
     for (size_t piece = 0; piece < whole; ++piece) {
         records[piece].app_type = type;
