@@ -483,14 +483,35 @@ TEST_F(DecodeEnsemble, LivePipeRunsAnHourInBoundedMemoryAndStopsCleanly) {
             }
         }
     });
+    // A tool that ends early shows as a failed write with what it said, not
+    // as this test killed by SIGPIPE.
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &previous);
     constexpr int kPasses = 40;
-    for (int pass = 0; pass < kPasses; ++pass) {
+    bool written = true;
+    for (int pass = 0; pass < kPasses && written; ++pass) {
         size_t at = 0;
         while (at < eti.size()) {
             const ssize_t n = ::write(in[1], eti.data() + at, eti.size() - at);
-            ASSERT_GT(n, 0);
+            if (n <= 0) {
+                written = false;
+                break;
+            }
             at += size_t(n);
         }
+    }
+    ::sigaction(SIGPIPE, &previous, nullptr);
+    if (!written) {
+        ::close(in[1]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        reader.join();
+        ::close(out[0]);
+        ::close(err[0]);
+        FAIL() << "the tool stopped reading its pipe: " << (WIFEXITED(status) ? "exit " : "signal ")
+               << (WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status)) << ", stderr: " << got_err;
     }
     // The pipe stays open, as a receiver's does: what was written is decoded
     // and its events are out before the signal comes.
