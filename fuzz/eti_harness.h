@@ -1,10 +1,12 @@
 // Fuzz harness "eti": the input is an ETI recording in any file form, read
 // by the tool's ETI reader twice (in place, and through reads of at most 97
-// bytes), each frame's FIC given to the FIC parser; then the input again as
-// a run of 32-byte FIBs. Checked: every view the reader hands out lies in
-// its frame, both ways of reading deliver the same frames, the ensemble
-// stays bounded with labels free of control characters, and a parser that
-// recognises repeated FIBs ends with what one that reads every FIB knows.
+// bytes), each frame's FIC given to the FIC parser; a raw one also as a file
+// is, its frames read and checked in blocks of 3 on two threads; then the
+// input again as a run of 32-byte FIBs. Checked: every view the reader hands
+// out lies in its frame, every way of reading delivers the same frames (the
+// blocks also the same counts), the ensemble stays bounded with labels free
+// of control characters, and a parser that recognises repeated FIBs ends
+// with what one that reads every FIB knows.
 #pragma once
 
 #include <cstring>
@@ -12,6 +14,7 @@
 
 #include "fuzz/harness_checks.h"
 #include "tools/ensemble/fic_parser.h"
+#include "tools/input/eti_frame_source.h"
 #include "tools/input/eti_reader.h"
 
 namespace korvane::fuzz {
@@ -94,6 +97,42 @@ inline std::vector<uint32_t> read_frames(tool::EtiReader &reader, tool::FicParse
     return seen;
 }
 
+inline bool same_counts(const tool::EtiCounts &a, const tool::EtiCounts &b) {
+    return a.frames == b.frames && a.header_crc == b.header_crc && a.bad_structure == b.bad_structure &&
+           a.duplicate_stream == b.duplicate_stream && a.mst_crc == b.mst_crc && a.sync_losses == b.sync_losses &&
+           a.fsync_not_alternating == b.fsync_not_alternating && a.skipped_bytes == b.skipped_bytes &&
+           a.truncated == b.truncated;
+}
+
+// The input read as a file is, at offsets: raw frames in blocks on threads.
+inline std::vector<uint32_t> read_in_blocks(const uint8_t *data, size_t size, tool::EtiCounts &counts) {
+    tool::EtiSourceOptions options;
+    options.threaded = true;
+    options.read_at = [data, size](uint8_t *buf, size_t n, uint64_t offset) -> long {
+        if (offset >= size) return 0;
+        const size_t k = std::min(n, size - static_cast<size_t>(offset));
+        std::memcpy(buf, data + offset, k);
+        return static_cast<long>(k);
+    };
+    options.block_threads = 2;
+    options.block_frames = 3;
+    tool::EtiFrameSource source([](uint8_t *, size_t) -> long { return 0; }, options);
+    std::vector<uint32_t> seen;
+    while (source.next() == tool::EtiStatus::Frame) {
+        const tool::EtiFrame &f = source.frame();
+        KORVANE_FUZZ_CHECK(f.nst <= tool::kEtiMaxStreams);
+        uint32_t sum = f.fct;
+        for (size_t i = 0; i < f.nst; ++i) {
+            KORVANE_FUZZ_CHECK(inside(f.streams[i].data, f.bytes));
+            KORVANE_FUZZ_CHECK(f.stream(f.streams[i].scid) == &f.streams[i]);
+            sum = sum * 31 + static_cast<uint32_t>(f.streams[i].data.size()) + touch(f.streams[i].data.data(), 0);
+        }
+        seen.push_back(sum);
+    }
+    counts = source.counts();
+    return seen;
+}
+
 inline int run_eti(const uint8_t *data, size_t size) {
     const tool::ByteSpan input(data, size);
     tool::FicParser whole_fic;
@@ -115,6 +154,12 @@ inline int run_eti(const uint8_t *data, size_t size) {
         4 * tool::kEtiFrameBytes);
     const auto b = read_frames(piped, piped_fic);
     KORVANE_FUZZ_CHECK(a == b);
+
+    if (whole.form() == tool::EtiForm::Raw) {
+        tool::EtiCounts counts;
+        KORVANE_FUZZ_CHECK(read_in_blocks(data, size, counts) == a);
+        KORVANE_FUZZ_CHECK(same_counts(counts, whole.counts()));
+    }
 
     // FIBs repeat when the input does: each FIB twice, the run twice.
     tool::FicParser fibs;

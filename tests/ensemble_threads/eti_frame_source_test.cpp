@@ -1,4 +1,5 @@
-// The decode of an ensemble on several threads (a reader thread ahead, the
+// The decode of an ensemble on several threads (a reader thread ahead, a
+// file's raw frames read and checked in blocks on threads besides, the
 // services decoded on worker threads batch by batch) gives what the decode
 // on one thread gives, byte for byte: the same lines in the same order, the
 // same slides, the same counts, the same end, also when the input comes in
@@ -71,9 +72,11 @@ Bytes twenty_services(const Inputs &in, uint64_t frames) {
 // What a decode on threads threads delivers (as `korvane decode` runs it:
 // a reader thread and the services decoded batch by batch, or all on this
 // thread): its lines, then a line of the counts as they stood at the last
-// frame decoded and the end status, then each service's totals.
+// frame decoded and the end status, then each service's totals. at_offsets:
+// read as a file is, at offsets, its raw frames in blocks of 7 on threads
+// threads besides.
 std::string decode(const Bytes &eti, size_t threads, size_t piece, uint64_t stop_after, bool json,
-                   const std::string &slides) {
+                   const std::string &slides, bool at_offsets = false) {
     EnsembleDecodeOptions options;
     options.json = json;
     options.output = slides;
@@ -97,6 +100,16 @@ std::string decode(const Bytes &eti, size_t threads, size_t piece, uint64_t stop
     EtiSourceOptions source_options;
     source_options.threaded = threads > 1;
     source_options.batches = 2;
+    if (at_offsets) {
+        source_options.read_at = [&eti, piece](uint8_t *buf, size_t n, uint64_t offset) -> long {
+            if (offset >= eti.size()) return 0;
+            n = std::min({n, piece, size_t(eti.size() - offset)});
+            std::copy(eti.begin() + long(offset), eti.begin() + long(offset + n), buf);
+            return long(n);
+        };
+        source_options.block_threads = unsigned(threads);
+        source_options.block_frames = 7;
+    }
     EtiFrameSource source(read, source_options);
     uint64_t index = 0;
     EtiStatus status = EtiStatus::End;
@@ -163,7 +176,10 @@ TEST_P(EtiFrameSourceThreads, SameOutputAsOneThread) {
         eti[100 * kEtiFrameBytes + 9] ^= 0x40;    // an STC: the header CRC fails
         eti[200 * kEtiFrameBytes + 300] ^= 0x01;  // the main stream: the MST CRC fails
         eti[320 * kEtiFrameBytes + 2] ^= 0xFF;    // FSYNC: sync lost and found again
-        eti.resize(eti.size() - 4000);            // the last frame cut short
+        eti[350 * kEtiFrameBytes + 1] ^= 0xFF;    // at the start of a block of 7
+        // Bytes that shift every frame after them: found again in a new step.
+        eti.insert(eti.begin() + 500 * long(kEtiFrameBytes) + 17, 100, 0x55);
+        eti.resize(eti.size() - 4000);  // the last frame cut short
     }
     const std::string dir = ::testing::TempDir() + "korvane-eti-threads-" + c.name;
     auto slides = [&](const std::string &name) {
@@ -172,31 +188,38 @@ TEST_P(EtiFrameSourceThreads, SameOutputAsOneThread) {
         std::filesystem::create_directories(dir + name);
         return dir + name;
     };
-    const std::string one = decode(eti, 1, c.piece, c.stop_after, c.json, slides("-1"));
+    auto decode = [&](size_t threads, const std::string &folder, bool at_offsets = false) {
+        return tool::decode(eti, threads, c.piece, c.stop_after, c.json, folder, at_offsets);
+    };
+    const std::string one = decode(1, slides("-1"));
     // Events of every service, the late one's among them.
     ASSERT_GT(std::count(one.begin(), one.end(), '\n'), 40) << one;
     EXPECT_NE(one.find("0x5020"), std::string::npos) << one;
     if (c.damaged) {
         EXPECT_EQ(one.find("header 0 mst 0 sync 0"), std::string::npos) << "damage counted";
     }
+    // The same files with the same bytes.
+    auto same_slides = [&](const std::string &other) {
+        std::vector<std::string> a, b;
+        for (const auto &e : std::filesystem::recursive_directory_iterator(dir + "-1"))
+            if (e.is_regular_file()) a.push_back(e.path().string().substr(dir.size() + 2));
+        for (const auto &e : std::filesystem::recursive_directory_iterator(dir + other))
+            if (e.is_regular_file()) b.push_back(e.path().string().substr(dir.size() + 2));
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        ASSERT_EQ(a, b);
+        EXPECT_FALSE(a.empty());
+        for (const std::string &f : a)
+            EXPECT_EQ(test::read_file(dir + "-1" + f), test::read_file(dir + other + f)) << f;
+    };
     for (size_t threads : {2, 4}) {
-        EXPECT_EQ(decode(eti, threads, c.piece, c.stop_after, c.json, slides("-n")), one) << threads << " threads";
-        if (c.slides) {
-            // The same files with the same bytes.
-            std::vector<std::string> a, b;
-            for (const auto &e : std::filesystem::recursive_directory_iterator(dir + "-1"))
-                if (e.is_regular_file()) a.push_back(e.path().string().substr(dir.size() + 2));
-            for (const auto &e : std::filesystem::recursive_directory_iterator(dir + "-n"))
-                if (e.is_regular_file()) b.push_back(e.path().string().substr(dir.size() + 2));
-            std::sort(a.begin(), a.end());
-            std::sort(b.begin(), b.end());
-            ASSERT_EQ(a, b);
-            EXPECT_FALSE(a.empty());
-            for (const std::string &f : a)
-                EXPECT_EQ(test::read_file(dir + "-1" + f), test::read_file(dir + "-n" + f)) << f;
-        }
+        EXPECT_EQ(decode(threads, slides("-n")), one) << threads << " threads";
+        if (c.slides) same_slides("-n");
+        EXPECT_EQ(decode(threads, slides("-b"), true), one) << threads << " threads, read at offsets in blocks";
+        if (c.slides) same_slides("-b");
     }
-    if (c.slides) std::filesystem::remove_all(dir + "-1"), std::filesystem::remove_all(dir + "-n");
+    if (c.slides)
+        for (const char *d : {"-1", "-n", "-b"}) std::filesystem::remove_all(dir + d);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EtiFrameSourceThreads, ::testing::ValuesIn(kCases),

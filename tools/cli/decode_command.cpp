@@ -318,7 +318,7 @@ int run_decode(const DecodeOptions &options) {
             options.list_services,
             {options.services, options.json, options.names, options.force, options.output, options.list_services},
             options.threads};
-        return run_ensemble_decode(ensemble, input.fd(), input.regular(), probe);
+        return run_ensemble_decode(ensemble, input, probe);
     }
     const bool live = !input.regular() || options.follow || ::isatty(STDOUT_FILENO) == 1;
     LineOutput out(live);

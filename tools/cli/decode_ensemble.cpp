@@ -26,10 +26,13 @@ enum : int { kExitOk = 0, kExitInput = 1, kExitNotEti = 3, kExitOutput = 4 };
 // The stream time after which --list-services lists what it has (2 s).
 constexpr uint64_t kListAfterFrames = 84;
 // Threads the services are decoded on unless asked for more (besides the
-// reader thread), and at most. Two: the reader thread (the kernel's copy of
-// the file, the frame sync, the header and MST CRCs) is then the slower
-// stage of an hour of 20 services, so that more do not make it faster.
+// reader thread), and at most. Threads a file's raw frames are read and
+// checked on besides (EtiBlockReader): the cores left beside the decode
+// threads and the reader thread, up to kMaxBlockThreads; none on fewer than
+// kBlockCores cores (the reader thread reads, as from a pipe).
 constexpr unsigned kMaxDecodeThreads = 2;
+constexpr unsigned kMaxBlockThreads = 3;
+constexpr unsigned kBlockCores = 4;
 
 // Lock-free, so that the handler may set it; read by the reader thread too.
 std::atomic<int> g_stop{0};
@@ -49,13 +52,21 @@ void catch_stop_signals() {
     sigaction(SIGTERM, &sa, nullptr);
 }
 
-// The threads the services are decoded on: as asked (--threads), else as
-// many as there are cores up to kMaxDecodeThreads; 1: everything on this
-// thread, no reader thread.
+unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// The threads the services are decoded on: as asked (--threads), else from
+// the cores; 1: everything on this thread, no reader thread.
 unsigned decode_threads(unsigned asked) {
     if (asked != 0) return asked;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::max(1u, std::min(cores, kMaxDecodeThreads));
+    return std::min(cores(), kMaxDecodeThreads);
+}
+
+// The threads a file's raw frames are read and checked on, beside decode
+// threads and the reader thread; 0: none.
+unsigned block_threads(unsigned decode) {
+    if (cores() < kBlockCores) return 0;
+    const unsigned left = cores() > decode + 1 ? cores() - decode - 1 : 1u;
+    return std::min(left, kMaxBlockThreads);
 }
 
 void print_error(const std::string &message) { std::fprintf(stderr, "korvane: %s\n", message.c_str()); }
@@ -103,7 +114,9 @@ std::string eti_counts_json(const EtiCounts &c, const FicCounts &f) {
 
 }  // namespace
 
-int run_ensemble_decode(const EnsembleCliOptions &options, int fd, bool regular_file, InputProbe &probe) {
+int run_ensemble_decode(const EnsembleCliOptions &options, const InputFile &input, InputProbe &probe) {
+    const int fd = input.fd();
+    const bool regular_file = input.regular();
     g_stop = 0;
     catch_stop_signals();
     if (!options.decode.output.empty()) {
@@ -122,13 +135,25 @@ int run_ensemble_decode(const EnsembleCliOptions &options, int fd, bool regular_
     // Read in blocks, never mapped: a file that shrinks ends the read.
     // The reads, the frame sync and the CRCs on a thread of their own where
     // there is a core for it; SIGINT and SIGTERM then go to that thread,
-    // whose blocking read they end. The services are decoded on up to
-    // kMaxDecodeThreads threads, batch by batch.
+    // whose blocking read they end. The services are decoded on
+    // decode_threads() threads, batch by batch.
     const unsigned threads = decode_threads(options.threads);
     EtiSourceOptions source_options;
     source_options.threaded = threads > 1;
     source_options.reader_signals = {SIGINT, SIGTERM};
     source_options.hand_over_each_read = !regular_file;
+    if (regular_file && input.start_offset() >= 0) {
+        // A file's raw frames are read and checked on threads of their own
+        // (the kernel's copy of the file is most of what reading it costs).
+        source_options.read_at = [fd](uint8_t *buf, size_t n, uint64_t offset) -> long {
+            for (;;) {
+                const ssize_t got = ::pread(fd, buf, n, static_cast<off_t>(offset));
+                if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+            }
+        };
+        source_options.start = static_cast<uint64_t>(input.start_offset());
+        source_options.block_threads = block_threads(threads);
+    }
     EtiFrameSource reader(probe.reader(fd, &stop_requested), source_options);
     session.set_threads(threads);
     // The reader's counts at each frame of the batch decoded now: where a

@@ -7,6 +7,7 @@
 
 #include "tools/common/byte_span.h"
 #include "tools/decode/ensemble_session.h"
+#include "tools/input/input_file.h"
 #include "tools/input/input_probe.h"
 
 namespace korvane::tool {
@@ -21,9 +22,9 @@ struct EnsembleCliOptions {
     unsigned threads = 0;
 };
 
-// Decodes from fd through probe's reader (the probe's bytes first); a
-// regular file's output is written in blocks, anything else's line by line.
-// Returns the exit code of `korvane decode`.
-int run_ensemble_decode(const EnsembleCliOptions &options, int fd, bool regular_file, InputProbe &probe);
+// Decodes input: a pipe through probe's reader (the probe's bytes first), a
+// regular file from its start; a regular file's output is written in
+// blocks, anything else's line by line. Returns the exit code of `korvane decode`.
+int run_ensemble_decode(const EnsembleCliOptions &options, const InputFile &input, InputProbe &probe);
 
 }  // namespace korvane::tool

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <utility>
@@ -43,12 +44,12 @@ EtiFrameSource::EtiFrameSource(EtiReader::ReadFn read, const EtiSourceOptions &o
         reader_ = std::make_unique<EtiReader>(std::move(read), options.block_size);
         return;
     }
-    const size_t batches = options.batches < 2 ? 2 : options.batches;
+    const bool blocks = options.read_at && options.block_threads > 0;
+    size_t batches = options.batches < 2 ? 2 : options.batches;
+    // Blocks: two in flight for each thread, one with the caller, one handed over.
+    if (blocks && batches < 2 * size_t{options.block_threads} + 2) batches = 2 * size_t{options.block_threads} + 2;
     for (size_t i = 0; i < batches; ++i) {
-        auto b = std::make_unique<Batch>();
-        b->bytes.resize(kBatchFrames * kEtiFrameBytes);
-        b->frames.resize(kBatchFrames);
-        b->counts.resize(kBatchFrames);
+        auto b = std::make_unique<Batch>(kBatchFrames);
         free_.push_back(b.get());
         pool_.push_back(std::move(b));
     }
@@ -59,6 +60,10 @@ EtiFrameSource::EtiFrameSource(EtiReader::ReadFn read, const EtiSourceOptions &o
         // unblocks them): no moment in which one reaches this thread.
         const sigset_t set = signal_set(signals_);
         mask_changed_ = pthread_sigmask(SIG_BLOCK, &set, &caller_mask_) == 0;
+    }
+    if (blocks) {
+        reader_thread_ = std::thread([this, options] { read_blocks(options); });
+        return;
     }
     reader_thread_ = std::thread(
         [this, read = std::move(read), size = options.block_size]() mutable { read_ahead(std::move(read), size); });
@@ -98,15 +103,16 @@ void EtiFrameSource::stop() {
     }
 }
 
-EtiFrameSource::Batch *EtiFrameSource::take_free() {
-    for (int i = 0; i < kSpins && free_count_.load() == 0; ++i) pause();
+EtiFrameSource::Batch *EtiFrameSource::take_free(bool wait) {
+    if (wait)
+        for (int i = 0; i < kSpins && free_count_.load() == 0; ++i) pause();
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!stopping_ && free_.empty()) {
+    if (wait && !stopping_ && free_.empty()) {
         reader_sleeps_ = true;
         changed_.wait(lock, [this] { return stopping_ || !free_.empty(); });
         reader_sleeps_ = false;
     }
-    if (stopping_) return nullptr;
+    if (stopping_ || free_.empty()) return nullptr;
     Batch *b = free_.back();
     free_.pop_back();
     free_count_.store(free_.size());
@@ -114,6 +120,12 @@ EtiFrameSource::Batch *EtiFrameSource::take_free() {
     b->count = 0;
     b->last = false;
     return b;
+}
+
+void EtiFrameSource::give_back(Batch *b) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(b);
+    free_count_.store(free_.size());
 }
 
 void EtiFrameSource::hand_over(Batch *b) {
@@ -172,28 +184,108 @@ void EtiFrameSource::read_ahead(EtiReader::ReadFn read, size_t block_size) {
             return read(buf, n);
         },
         block_size);
-    while (b != nullptr) {
-        const EtiStatus status = reader.next();
-        if (b == nullptr) break;
-        if (status != EtiStatus::Frame) {
-            b->last = true;
-            b->status = status;
-            b->final_counts = reader.counts();
-            b->read_errno = reader.read_errno();
-            hand_over(b);
-            b = nullptr;
-            break;
-        }
-        if (!add(*b, reader)) {
-            hand_over(b);
-            b = take_free();
-            if (b != nullptr) add(*b, reader);
-        }
+    while (b != nullptr && read_frame(reader, b)) {
     }
+    reader_done();
+}
+
+bool EtiFrameSource::read_frame(EtiReader &reader, Batch *&b) {
+    const EtiStatus status = reader.next();
+    if (b == nullptr) return false;
+    if (status != EtiStatus::Frame) {
+        b->last = true;
+        b->status = status;
+        b->final_counts = reader.counts();
+        b->read_errno = reader.read_errno();
+        hand_over(b);
+        b = nullptr;
+        return false;
+    }
+    if (!add(*b, reader)) {
+        hand_over(b);
+        b = take_free();
+        if (b == nullptr) return false;
+        add(*b, reader);
+    }
+    return true;
+}
+
+void EtiFrameSource::reader_done() {
     const std::lock_guard<std::mutex> lock(mutex_);
     reader_done_ = true;
     done_flag_.store(true);
     changed_.notify_all();
+}
+
+void EtiFrameSource::read_blocks(const EtiSourceOptions &options) {
+    if (!signals_.empty()) {
+        const sigset_t set = signal_set(signals_);
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    }
+    const EtiBlockReader::ReadAtFn &read_at = options.read_at;
+    const size_t frames = options.block_frames < 1 ? 1 : std::min(options.block_frames, kBatchFrames);
+    EtiBlockReader blocks(read_at, options.block_threads, frames, pool_.size() - 2);
+    uint64_t at = options.start;  // where the next frame is looked for
+    bool resumed = false;
+    uint32_t last_fsync = 0;
+    EtiCounts counts;
+    // Frames the reader delivers before blocks take over: at the start one
+    // (in step), after a block broke off a batch (damage comes in bursts).
+    size_t reader_frames = 1;
+    for (;;) {
+        uint64_t pos = at;
+        EtiReader reader(
+            [&read_at, &pos](uint8_t *buf, size_t n) -> long {
+                const long got = read_at(buf, n, pos);
+                if (got > 0) pos += static_cast<uint64_t>(got);
+                return got;
+            },
+            options.block_size);
+        if (resumed) reader.resume(EtiForm::Raw, last_fsync, counts);
+        Batch *b = take_free();
+        size_t delivered = 0;
+        while (b != nullptr && read_frame(reader, b))
+            if (reader.form() == EtiForm::Raw && ++delivered >= reader_frames) break;
+        if (b == nullptr) break;  // the end, or stopped
+        hand_over(b);
+        counts = reader.counts();
+        last_fsync = reader.frame().fsync;
+        at += reader.bytes_consumed();
+        resumed = true;
+        reader_frames = kBatchFrames;
+
+        // Blocks from at on, counted in order, until one breaks off.
+        uint64_t next = at;
+        bool stopped = false;
+        for (;;) {
+            while (blocks.can_submit()) {
+                Batch *f = take_free(blocks.in_flight() == 0);
+                if (f == nullptr) break;
+                blocks.submit(f, next);
+                next += blocks.block_bytes();
+            }
+            if (blocks.in_flight() == 0) {
+                stopped = true;
+                break;
+            }
+            Batch *r = blocks.take();
+            size_t k = 0;
+            for (size_t i = 0; i < r->slots; ++i)
+                if (count_eti_frame(r->checks[i], false, r->frames[k], counts, last_fsync)) r->counts[k++] = counts;
+            at = r->offset + r->slots * kEtiFrameBytes;
+            const bool broke = r->broke;
+            if (r->count > 0)
+                hand_over(r);
+            else
+                give_back(r);
+            if (!broke) continue;
+            // The blocks after it are read again by the reader.
+            while (blocks.in_flight() > 0) give_back(blocks.take());
+            break;
+        }
+        if (stopped) break;
+    }
+    reader_done();
 }
 
 EtiStatus EtiFrameSource::next() {

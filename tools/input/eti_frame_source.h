@@ -3,7 +3,11 @@
 //
 // Threaded, a reader thread does the reads, the frame sync and the header
 // and MST CRCs (an EtiReader), and copies each checked frame (its bytes up
-// to TIST, its views moved with them) into a batch. A batch is handed to the
+// to TIST, its views moved with them) into a batch. A file's raw frames, once
+// in step, are read and checked into batches block by block on threads of
+// their own instead (EtiBlockReader), the reader thread counting them in
+// order; where a block breaks off (damage, the end), an EtiReader goes on
+// from its first frame not checked, as it would have read on its own. A batch is handed to the
 // caller before every read of the input, so that a batch of a pipe is what
 // one read returned and a file's is one block; it goes through a pool of a
 // few batches, so that the reader is at most that far ahead and memory stays
@@ -28,6 +32,8 @@
 #include <thread>
 #include <vector>
 
+#include "tools/input/eti_block_reader.h"
+#include "tools/input/eti_frame_batch.h"
 #include "tools/input/eti_reader.h"
 
 namespace korvane::tool {
@@ -44,6 +50,15 @@ struct EtiSourceOptions {
     // With a reader thread: the signals it takes over (their handlers must
     // not restart an interrupted read, and must make the read end).
     std::vector<int> reader_signals;
+    // An input that can be read at any offset (a regular file; pread), its
+    // first byte at offset start: with a reader thread it is read from there
+    // (the read function is not used), and the frames of the raw form, once
+    // in step, in blocks of block_frames (at most 128) on block_threads
+    // threads (0: on the reader thread as any input).
+    EtiBlockReader::ReadAtFn read_at;
+    uint64_t start = 0;
+    unsigned block_threads = 0;
+    size_t block_frames = 128;
 };
 
 class EtiFrameSource {
@@ -73,22 +88,22 @@ public:
     void stop();
 
 private:
-    struct Batch {
-        std::vector<uint8_t> bytes;  // the frames' bytes, back to back
-        size_t used = 0;
-        std::vector<EtiFrame> frames;
-        std::vector<EtiCounts> counts;  // after each frame
-        size_t count = 0;
-        bool last = false;  // the input ended after these frames
-        EtiStatus status = EtiStatus::End;
-        EtiCounts final_counts;
-        int read_errno = 0;
-    };
+    using Batch = EtiFrameBatch;
 
     void read_ahead(EtiReader::ReadFn read, size_t block_size);
-    Batch *take_free();        // reader side; nullptr once stopped
+    // The reader thread of an input read at offsets.
+    void read_blocks(const EtiSourceOptions &options);
+    void reader_done();
+    // Reader side: a free batch, waiting for one when wait; nullptr once
+    // stopped, or when none is free and not wait.
+    Batch *take_free(bool wait = true);
+    void give_back(Batch *b);  // reader side: a batch not handed over
     void hand_over(Batch *b);  // reader side
     bool add(Batch &b, const EtiReader &reader);
+    // Reads the next frame into b, a full b handed over for a free one;
+    // false at the end of the input (b handed over as the last, then
+    // nullptr) or once stopped (b nullptr).
+    bool read_frame(EtiReader &reader, Batch *&b);
 
     bool threaded_ = false;
     std::unique_ptr<EtiReader> reader_;  // without a reader thread

@@ -183,24 +183,33 @@ EtiStatus EtiReader::next() {
         pos_ += here.advance;
         consumed_ += here.advance;
         const EtiFrameCheck check = parse_eti_frame(bytes, frame_);
-        if (check != EtiFrameCheck::Ok) {
-            frame_.nst = 0;
-            frame_.fic = ByteSpan();
-        }
-        switch (check) {
-        case EtiFrameCheck::Ok: break;
-        case EtiFrameCheck::HeaderCrc: ++counts_.header_crc; continue;
-        case EtiFrameCheck::DuplicateStream: ++counts_.duplicate_stream; continue;
-        case EtiFrameCheck::Truncated: ++(cut ? counts_.truncated : counts_.bad_structure); continue;
-        case EtiFrameCheck::BadSync:
-        case EtiFrameCheck::BadLength: ++counts_.bad_structure; continue;
-        }
-        if (counts_.frames > 0 && frame_.fsync == last_fsync_) ++counts_.fsync_not_alternating;
-        last_fsync_ = frame_.fsync;
-        if (!frame_.mst_crc_ok) ++counts_.mst_crc;
-        ++counts_.frames;
-        return EtiStatus::Frame;
+        if (count_eti_frame(check, cut, frame_, counts_, last_fsync_)) return EtiStatus::Frame;
+        frame_.nst = 0;
+        frame_.fic = ByteSpan();
     }
+}
+
+void EtiReader::resume(EtiForm form, uint32_t last_fsync, const EtiCounts &counts) {
+    form_ = form;
+    in_step_ = true;
+    last_fsync_ = last_fsync;
+    counts_ = counts;
+}
+
+bool count_eti_frame(EtiFrameCheck check, bool cut, const EtiFrame &frame, EtiCounts &counts, uint32_t &last_fsync) {
+    switch (check) {
+    case EtiFrameCheck::Ok: break;
+    case EtiFrameCheck::HeaderCrc: ++counts.header_crc; return false;
+    case EtiFrameCheck::DuplicateStream: ++counts.duplicate_stream; return false;
+    case EtiFrameCheck::Truncated: ++(cut ? counts.truncated : counts.bad_structure); return false;
+    case EtiFrameCheck::BadSync:
+    case EtiFrameCheck::BadLength: ++counts.bad_structure; return false;
+    }
+    if (counts.frames > 0 && frame.fsync == last_fsync) ++counts.fsync_not_alternating;
+    last_fsync = frame.fsync;
+    if (!frame.mst_crc_ok) ++counts.mst_crc;
+    ++counts.frames;
+    return true;
 }
 
 bool EtiReader::looks_like_eti(ByteSpan start) {

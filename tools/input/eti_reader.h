@@ -47,6 +47,11 @@ struct EtiCounts {
     uint64_t truncated = 0;      // a last frame cut short
 };
 
+// Counts a frame that parse_eti_frame checked as check (cut: by the end of
+// the input) as the reader does, last_fsync being the FSYNC of the frame
+// delivered before; true when the frame is delivered.
+bool count_eti_frame(EtiFrameCheck check, bool cut, const EtiFrame &frame, EtiCounts &counts, uint32_t &last_fsync);
+
 class EtiReader {
 public:
     using ReadFn = std::function<long(uint8_t *buf, size_t n)>;
@@ -57,6 +62,10 @@ public:
     explicit EtiReader(ByteSpan whole);
 
     EtiStatus next();
+    // Goes on in step in form, as a reader that delivered its last frame
+    // (FSYNC last_fsync) with these counts would (its input begins at that
+    // reader's next frame).
+    void resume(EtiForm form, uint32_t last_fsync, const EtiCounts &counts);
     // The frame delivered last; its views stay valid until the next call.
     const EtiFrame &frame() const { return frame_; }
     EtiForm form() const { return form_; }

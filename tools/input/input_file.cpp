@@ -61,7 +61,10 @@ bool InputFile::open(const std::string &path, std::string &error) {
     }
     regular_ = S_ISREG(st.st_mode);
     size_at_open_ = regular_ ? static_cast<uint64_t>(st.st_size) : 0;
-    if (regular_) (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (regular_) {
+        (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+        start_offset_ = static_cast<int64_t>(::lseek(fd_, 0, SEEK_CUR));
+    }
     return true;
 }
 

@@ -33,6 +33,9 @@ public:
     uint64_t size_at_open() const { return size_at_open_; }
     // The descriptor, for a reader that probes the input first.
     int fd() const { return fd_; }
+    // A regular file: the offset of its first byte to decode (standard input
+    // may have been left anywhere in a file), -1 when it cannot be told.
+    int64_t start_offset() const { return start_offset_; }
 
     // --follow: at the end of a regular file wait for more, until interrupted()
     // (SIGINT or SIGTERM once follow_until_interrupted() installed its
@@ -58,6 +61,7 @@ private:
     bool follow_ = false;
     std::string name_;
     uint64_t size_at_open_ = 0;
+    int64_t start_offset_ = -1;
     uint64_t offset_ = 0;  // bytes read so far
     bool shrunk_ = false;
     uint64_t shrunk_to_ = 0;

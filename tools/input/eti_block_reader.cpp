@@ -1,0 +1,138 @@
+#include "tools/input/eti_block_reader.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <chrono>
+
+namespace korvane::tool {
+
+namespace {
+
+// How long a side looks for the other before it sleeps.
+constexpr auto kSpinFor = std::chrono::microseconds(200);
+
+inline void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Spins until ready() or kSpinFor has passed; true when ready.
+template <typename Ready>
+bool spin_until(Ready ready) {
+    const auto since = std::chrono::steady_clock::now();
+    for (unsigned spins = 1;; ++spins) {
+        if (ready()) return true;
+        pause();
+        if ((spins & 255) == 0 && std::chrono::steady_clock::now() - since > kSpinFor) return ready();
+    }
+}
+
+bool is_fsync(const uint8_t *p) {
+    const uint32_t v = (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+    return v == kEtiFsyncEven || v == kEtiFsyncOdd;
+}
+
+}  // namespace
+
+EtiBlockReader::EtiBlockReader(ReadAtFn read_at, unsigned threads, size_t frames_per_block, size_t most_in_flight)
+    : read_at_(std::move(read_at)), frames_per_block_(frames_per_block < 1 ? 1 : frames_per_block) {
+    const size_t slots = most_in_flight < 1 ? 1 : most_in_flight;
+    job_slots_.reset(new Job[slots]);
+    for (size_t i = 0; i < slots; ++i) jobs_.push_back(&job_slots_[i]);
+    // Workers take no signal: they start with every one blocked.
+    sigset_t all, before;
+    sigfillset(&all);
+    const bool masked = pthread_sigmask(SIG_SETMASK, &all, &before) == 0;
+    for (unsigned i = 0; i < (threads < 1 ? 1 : threads); ++i) workers_.emplace_back([this] { work(); });
+    if (masked) pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+EtiBlockReader::~EtiBlockReader() {
+    stopping_.store(true);
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        work_.notify_all();
+    }
+    for (std::thread &t : workers_) t.join();
+}
+
+void EtiBlockReader::check_block(const ReadAtFn &read_at, EtiFrameBatch &b, uint64_t offset, size_t frames) {
+    const size_t want = frames * kEtiFrameBytes;
+    size_t have = 0;
+    while (have < want) {
+        const long got = read_at(b.bytes.data() + have, want - have, offset + have);
+        if (got <= 0) break;
+        have += static_cast<size_t>(got);
+    }
+    b.offset = offset;
+    b.used = have;
+    b.count = 0;
+    b.last = false;
+    b.broke = false;
+    const size_t whole = have / kEtiFrameBytes;
+    size_t s = 0;
+    for (; s < whole; ++s) {
+        const uint8_t *p = b.bytes.data() + s * kEtiFrameBytes;
+        if (!is_fsync(p)) break;
+        EtiFrame &f = b.frames[b.count];
+        f.nst = 0;
+        f.fic = ByteSpan();
+        b.checks[s] = parse_eti_frame(ByteSpan(p, kEtiFrameBytes), f);
+        if (b.checks[s] == EtiFrameCheck::Ok) ++b.count;
+    }
+    b.slots = s;
+    b.broke = s < frames;
+}
+
+void EtiBlockReader::submit(EtiFrameBatch *b, uint64_t offset) {
+    Job &j = *jobs_[submitted_ % jobs_.size()];
+    j.batch = b;
+    j.offset = offset;
+    j.ready.store(false, std::memory_order_relaxed);
+    published_.store(++submitted_, std::memory_order_release);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (workers_sleeping_ > 0) work_.notify_all();
+}
+
+EtiFrameBatch *EtiBlockReader::take() {
+    Job &j = *jobs_[taken_ % jobs_.size()];
+    auto ready = [&j] { return j.ready.load(std::memory_order_acquire); };
+    if (!spin_until(ready)) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        caller_sleeps_ = true;
+        done_.wait(lock, ready);
+        caller_sleeps_ = false;
+    }
+    ++taken_;
+    return j.batch;
+}
+
+void EtiBlockReader::work() {
+    auto has_work = [this] {
+        return claimed_.load(std::memory_order_acquire) < published_.load(std::memory_order_acquire);
+    };
+    for (;;) {
+        uint64_t c = claimed_.load(std::memory_order_acquire);
+        if (c < published_.load(std::memory_order_acquire)) {
+            if (!claimed_.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel)) continue;
+            Job &j = *jobs_[c % jobs_.size()];
+            check_block(read_at_, *j.batch, j.offset, frames_per_block_);
+            j.ready.store(true, std::memory_order_release);
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (caller_sleeps_) done_.notify_all();
+            continue;
+        }
+        if (stopping_.load()) return;
+        if (spin_until([&] { return has_work() || stopping_.load(std::memory_order_relaxed); })) continue;
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++workers_sleeping_;
+        work_.wait(lock, [&] { return has_work() || stopping_.load(); });
+        --workers_sleeping_;
+    }
+}
+
+}  // namespace korvane::tool

@@ -1,0 +1,87 @@
+// Raw ETI(NI) frames of a file read and checked block by block on several
+// threads at once.
+//
+// A raw recording is 6,144 bytes a frame, most of them padding: reading it
+// costs the kernel's copy of every byte, more than everything a decode does
+// with the frames, and one core copies at a fraction of what the memory
+// gives. In step, the frames of a raw file lie at fixed offsets, so a block
+// of them can be read (pread) and checked (FSYNC, header and MST CRCs)
+// without the frames before it: each worker takes the next block submitted,
+// and the blocks are taken back in the order they were submitted. A block
+// stops at its first slot without FSYNC or not whole (damage, the end of the
+// file): from there on the frames are for a reader that searches.
+//
+// Workers block every signal, and wait for the next block spinning for a
+// short while (blocks of a decode follow each other closely), then asleep.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "tools/input/eti_frame_batch.h"
+
+namespace korvane::tool {
+
+class EtiBlockReader {
+public:
+    // Reads at most n bytes at offset (pread): the count, 0 at the end, -1
+    // on an error. Called on the workers, several at once.
+    using ReadAtFn = std::function<long(uint8_t *buf, size_t n, uint64_t offset)>;
+
+    // threads workers; blocks of frames_per_block frames; at most
+    // most_in_flight blocks submitted and not yet taken back.
+    EtiBlockReader(ReadAtFn read_at, unsigned threads, size_t frames_per_block, size_t most_in_flight);
+    // Ends the workers once the blocks submitted are read.
+    ~EtiBlockReader();
+    EtiBlockReader(const EtiBlockReader &) = delete;
+    EtiBlockReader &operator=(const EtiBlockReader &) = delete;
+
+    size_t frames_per_block() const { return frames_per_block_; }
+    size_t block_bytes() const { return frames_per_block_ * kEtiFrameBytes; }
+    size_t in_flight() const { return static_cast<size_t>(submitted_ - taken_); }
+    bool can_submit() const { return in_flight() < jobs_.size(); }
+
+    // The caller's side, one thread: reads the block at offset into b (its
+    // bytes hold a block) on a worker.
+    void submit(EtiFrameBatch *b, uint64_t offset);
+    // The block submitted first of those not yet taken, once checked.
+    EtiFrameBatch *take();
+
+    // Reads the block at offset into b and checks its slots (what a worker
+    // does with a block).
+    static void check_block(const ReadAtFn &read_at, EtiFrameBatch &b, uint64_t offset, size_t frames);
+
+private:
+    struct Job {
+        EtiFrameBatch *batch = nullptr;
+        uint64_t offset = 0;
+        std::atomic<bool> ready{false};
+    };
+
+    void work();
+
+    ReadAtFn read_at_;
+    size_t frames_per_block_;
+    std::unique_ptr<Job[]> job_slots_;
+    std::vector<Job *> jobs_;  // job i in jobs_[i % size]
+    uint64_t submitted_ = 0;   // caller's
+    uint64_t taken_ = 0;       // caller's
+    std::atomic<uint64_t> published_{0};
+    std::atomic<uint64_t> claimed_{0};
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    std::condition_variable work_;  // a block was submitted, or stopping
+    std::condition_variable done_;  // a block was read
+    size_t workers_sleeping_ = 0;   // guarded by mutex_
+    bool caller_sleeps_ = false;    // guarded by mutex_
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace korvane::tool
