@@ -3,10 +3,14 @@
 // services decoded on worker threads batch by batch) gives what the decode
 // on one thread gives, byte for byte: the same lines in the same order, the
 // same slides, the same counts, the same end, also when the input comes in
-// the odd pieces of a pipe, is damaged, or the decode stops early; and a
-// late service and a reconfiguration take effect in the same frame.
+// the odd pieces of a pipe, is damaged, or the decode stops early (also at
+// a slide it cannot write); and a late service and a reconfiguration take
+// effect in the same frame.
 // Built with ThreadSanitizer by scripts/ci-tsan.sh.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -124,6 +128,11 @@ std::string decode(const Bytes &eti, size_t threads, size_t piece, uint64_t stop
            std::to_string(c.header_crc) + " mst " + std::to_string(c.mst_crc) + " sync " +
            std::to_string(c.sync_losses) + " skipped " + std::to_string(c.skipped_bytes) + " bad " +
            std::to_string(c.bad_structure) + " truncated " + std::to_string(c.truncated) + "\n";
+    if (!session.error().empty()) {
+        std::string e = session.error();
+        if (!slides.empty() && e.find(slides) != std::string::npos) e.replace(e.find(slides), slides.size(), "SLIDES");
+        out += "error at " + std::to_string(session.error_frame()) + ": " + e + "\n";
+    }
     for (const ServiceTotals &t : session.totals())
         out += sid_hex(t.tag.sid) + " " + std::to_string(t.frames) + " " + std::to_string(t.labels) + " " +
                std::to_string(t.slides) + "\n";
@@ -136,14 +145,16 @@ struct Case {
     bool damaged;         // header CRC, MST CRC and sync broken in places
     uint64_t stop_after;  // frames decoded before the decode stops
     bool json;
-    bool slides;  // written to a folder
+    bool slides;       // written to a folder
+    bool slide_fails;  // files limited to 3,000 bytes: the decode stops at a slide it cannot write
 };
 
 const Case kCases[] = {
-    {"blocks", size_t{1} << 20, false, UINT64_MAX, true, false},
-    {"pipe_pieces", 1531, false, UINT64_MAX, true, false},
-    {"damaged_text_slides", 65536, true, UINT64_MAX, false, true},
-    {"stopped_early", 4093, true, 700, true, false},
+    {"blocks", size_t{1} << 20, false, UINT64_MAX, true, false, false},
+    {"pipe_pieces", 1531, false, UINT64_MAX, true, false, false},
+    {"damaged_text_slides", 65536, true, UINT64_MAX, false, true, false},
+    {"stopped_early", 4093, true, 700, true, false, false},
+    {"slide_not_written", 65536, false, UINT64_MAX, true, true, true},
 };
 
 class EtiFrameSourceThreads : public ::testing::TestWithParam<Case> {
@@ -188,15 +199,30 @@ TEST_P(EtiFrameSourceThreads, SameOutputAsOneThread) {
         std::filesystem::create_directories(dir + name);
         return dir + name;
     };
+    // The first slide of lsf48-sls (3,164 bytes), sent by several services
+    // in the same frame, cannot be written (as on a full disk).
+    struct rlimit unlimited {};
+    getrlimit(RLIMIT_FSIZE, &unlimited);
     auto decode = [&](size_t threads, const std::string &folder, bool at_offsets = false) {
-        return tool::decode(eti, threads, c.piece, c.stop_after, c.json, folder, at_offsets);
+        struct rlimit limited = unlimited;
+        limited.rlim_cur = 3000;
+        if (c.slide_fails) setrlimit(RLIMIT_FSIZE, &limited);
+        const std::string out = tool::decode(eti, threads, c.piece, c.stop_after, c.json, folder, at_offsets);
+        if (c.slide_fails) setrlimit(RLIMIT_FSIZE, &unlimited);
+        return out;
     };
+    if (c.slide_fails) std::signal(SIGXFSZ, SIG_IGN);
     const std::string one = decode(1, slides("-1"));
     // Events of every service, the late one's among them.
     ASSERT_GT(std::count(one.begin(), one.end(), '\n'), 40) << one;
     EXPECT_NE(one.find("0x5020"), std::string::npos) << one;
     if (c.damaged) {
         EXPECT_EQ(one.find("header 0 mst 0 sync 0"), std::string::npos) << "damage counted";
+    }
+    if (c.slide_fails) {
+        EXPECT_NE(one.find("error at "), std::string::npos) << one;
+        EXPECT_NE(one.find("File too large"), std::string::npos) << one;
+        EXPECT_EQ(one.find("0x5001 899 "), std::string::npos) << "the services stopped at the slide: " << one;
     }
     // The same files with the same bytes.
     auto same_slides = [&](const std::string &other) {
@@ -208,7 +234,7 @@ TEST_P(EtiFrameSourceThreads, SameOutputAsOneThread) {
         std::sort(a.begin(), a.end());
         std::sort(b.begin(), b.end());
         ASSERT_EQ(a, b);
-        EXPECT_FALSE(a.empty());
+        EXPECT_TRUE(c.slide_fails || !a.empty());
         for (const std::string &f : a)
             EXPECT_EQ(test::read_file(dir + "-1" + f), test::read_file(dir + other + f)) << f;
     };

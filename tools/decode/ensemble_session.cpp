@@ -65,6 +65,8 @@ struct EnsembleSession::Run final : ServiceDecoderSink {
     bool keeping = false;
     uint64_t kept_frame = 0;
     std::vector<Item> items;
+    uint64_t kept_units = 0, kept_refused = 0;  // the Unit items'
+    bool kept_events = false;                   // an item other than a Unit
     std::vector<uint8_t> bytes;
     std::vector<DecodedSlide> slides;  // each body's bytes in bytes, from slide_at
     std::vector<size_t> slide_at;
@@ -72,6 +74,8 @@ struct EnsembleSession::Run final : ServiceDecoderSink {
 
     void forget_kept() {
         items.clear();
+        kept_units = kept_refused = 0;
+        kept_events = false;
         bytes.clear();
         slides.clear();
         slide_at.clear();
@@ -85,6 +89,7 @@ struct EnsembleSession::Run final : ServiceDecoderSink {
             return;
         }
         items.push_back(Item{kept_frame, Kind::Label, false, label.charset, bytes.size(), label.bytes.size()});
+        kept_events = true;
         bytes.insert(bytes.end(), label.bytes.data(), label.bytes.data() + label.bytes.size());
     }
     void on_slide(const DecodedSlide &slide) override {
@@ -93,6 +98,7 @@ struct EnsembleSession::Run final : ServiceDecoderSink {
             return;
         }
         items.push_back(Item{kept_frame, Kind::Slide, false, 0, slides.size(), slide.body.size()});
+        kept_events = true;
         slides.push_back(slide);
         slides.back().body = ByteSpan();
         slide_at.push_back(bytes.size());
@@ -104,12 +110,14 @@ struct EnsembleSession::Run final : ServiceDecoderSink {
             return;
         }
         items.push_back(Item{kept_frame, Kind::DlPlus, false, 0, dlplus.size(), 0});
+        kept_events = true;
         dlplus.push_back(tags);
     }
     void on_clear() override {
-        if (keeping)
+        if (keeping) {
             items.push_back(Item{kept_frame, Kind::Clear, false, 0, 0, 0});
-        else
+            kept_events = true;
+        } else
             session.clear_event(*this);
     }
 };
@@ -297,13 +305,18 @@ void EnsembleSession::feed_kept(Run &run, const EtiFrame &frame, uint64_t index)
         run.dabplus.push(st->data, [&](ByteSpan au) {
             const bool refused = !run.decoder->feed_access_unit(au);
             run.items.push_back(Item{index, Run::Kind::Unit, refused, 0, 0, 0});
+            ++run.kept_units;
+            run.kept_refused += refused;
         });
         return;
     }
     run.framer.push(st->data);
     for (ByteSpan f = run.framer.next(); !f.empty(); f = run.framer.next()) {
         run.decoder->feed_frame(f);
-        run.items.push_back(Item{index, Run::Kind::Unit, run.decoder->refused_last(), 0, 0, 0});
+        const bool refused = run.decoder->refused_last();
+        run.items.push_back(Item{index, Run::Kind::Unit, refused, 0, 0, 0});
+        ++run.kept_units;
+        run.kept_refused += refused;
     }
 }
 
@@ -314,10 +327,9 @@ bool EnsembleSession::replay(Run &run, size_t &cursor, uint64_t index) {
         const Run::Item &it = run.items[cursor];
         switch (it.kind) {
         case Kind::Unit:
-            ++run.totals.frames;
-            if (it.refused) ++run.totals.refused;
-            unit_fed(run, it.refused);
-            // On one thread nothing more is fed once a slide could not be written.
+            // Counted by flush(); unit_fed() tells only an observer, and
+            // there is none with threads. On one thread nothing more is fed
+            // once a slide could not be written.
             if (!error_.empty()) return false;
             break;
         case Kind::Label:
@@ -344,16 +356,70 @@ void EnsembleSession::flush() {
         for (const Kept &k : kept_) feed_kept(run, *k.frame, k.index);
         run.keeping = false;
     });
+    // Delivered by frame, then service: only the (frame, service) pairs with
+    // an event need walking in that order (events are few, units many), and
+    // the units are counted after.
+    using Item = Run::Item;
+    using Kind = Run::Kind;
+    replay_order_.clear();
+    for (size_t i = 0; i < feeding_.size(); ++i) {
+        const Run &run = *feeding_[i];
+        if (!run.kept_events) continue;
+        uint64_t last = UINT64_MAX;
+        for (const Item &it : run.items)
+            if (it.kind != Kind::Unit && it.frame != last) {
+                replay_order_.emplace_back(it.frame, i);
+                last = it.frame;
+            }
+    }
+    std::sort(replay_order_.begin(), replay_order_.end());
     cursors_.assign(feeding_.size(), 0);
-    for (const Kept &k : kept_) {
-        bool go_on = true;
-        for (size_t i = 0; i < feeding_.size() && go_on; ++i) go_on = replay(*feeding_[i], cursors_[i], k.index);
-        if (!go_on) {
-            error_frame_ = k.index;
-            error_counts_ = k.fic;
-            error_counts_kept_ = true;
-            break;
+    bool stopped = false;
+    uint64_t stop_frame = 0;
+    size_t stop_run = 0;
+    auto walk = [&](uint64_t frame, size_t i) {
+        Run &run = *feeding_[i];
+        size_t &cursor = cursors_[i];
+        while (cursor < run.items.size() && run.items[cursor].frame < frame) ++cursor;
+        if (replay(run, cursor, frame)) return true;
+        stopped = true;
+        stop_frame = frame;
+        stop_run = i;
+        return false;
+    };
+    // A slide that cannot be written stops the walk at the unit that
+    // delivered it (every event comes while a unit is fed, its Unit item
+    // after it): where one thread stops.
+    for (const auto &[frame, i] : replay_order_)
+        if (!walk(frame, i)) break;
+    for (size_t j = 0; j < feeding_.size(); ++j) {
+        Run &run = *feeding_[j];
+        if (!stopped) {
+            run.totals.frames += run.kept_units;
+            run.totals.refused += run.kept_refused;
+            continue;
         }
+        // What one thread had fed when it stopped: the frames before the
+        // stop, the stop frame of the services before, and of the one that
+        // stopped, up to the unit it stopped at.
+        for (size_t c = 0; c < run.items.size(); ++c) {
+            const Item &it = run.items[c];
+            const bool fed = it.frame < stop_frame ||
+                             (it.frame == stop_frame && (j < stop_run || (j == stop_run && c <= cursors_[j])));
+            if (!fed) break;
+            if (it.kind != Kind::Unit) continue;
+            ++run.totals.frames;
+            run.totals.refused += it.refused;
+        }
+    }
+    if (stopped) {
+        const auto k = std::find_if(kept_.begin(), kept_.end(), [&](const Kept &x) { return x.index == stop_frame; });
+        error_frame_ = stop_frame;
+        error_counts_ = k != kept_.end() ? k->fic : fic_.counts();
+        error_counts_kept_ = true;
+        frame_ = stop_frame;
+    } else {
+        frame_ = kept_.back().index;
     }
     for (Run *run : feeding_) run->forget_kept();
     kept_.clear();

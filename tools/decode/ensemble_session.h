@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/decode/ensemble_lines.h"
@@ -155,6 +156,7 @@ private:
     std::unique_ptr<EnsembleWorkers> workers_;
     std::vector<Kept> kept_;
     std::vector<size_t> cursors_;
+    std::vector<std::pair<uint64_t, size_t>> replay_order_;  // (frame, service) with events, as flush() walks them
     uint64_t error_frame_ = 0;
     FicCounts error_counts_;
     bool error_counts_kept_ = false;
