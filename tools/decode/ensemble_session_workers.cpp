@@ -1,13 +1,17 @@
 #include "tools/decode/ensemble_session_workers.h"
 
+#include <chrono>
+
 namespace korvane::tool {
 
 namespace {
 
-// Rounds of a pause before a waiting thread sleeps (some 10-20 us: the
-// next batch usually follows within that on a file, and a busy machine
-// loses little to a thread that waits).
+// Rounds of a pause before the caller sleeps waiting for the last tasks.
 constexpr int kSpins = 1000;
+// How long a helper looks for the next run before it sleeps: the next batch
+// of a file follows within some 100 us (the caller reads the FIC of 128
+// frames meanwhile), and a wake-up from sleep costs tens of microseconds.
+constexpr auto kHelperSpinFor = std::chrono::microseconds(300);
 
 inline void pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -49,7 +53,11 @@ void EnsembleWorkers::take_tasks(const std::function<void(size_t)> &task, size_t
 void EnsembleWorkers::help(size_t id) {
     uint64_t seen = 0;
     for (;;) {
-        for (int i = 0; i < kSpins && generation_.load() == seen && !quit_.load(); ++i) pause();
+        const auto since = std::chrono::steady_clock::now();
+        for (unsigned i = 1; generation_.load() == seen && !quit_.load(); ++i) {
+            pause();
+            if ((i & 255) == 0 && std::chrono::steady_clock::now() - since > kHelperSpinFor) break;
+        }
         std::unique_lock<std::mutex> lock(mutex_);
         wake_.wait(lock, [&] { return quit_.load() || generation_.load() != seen; });
         if (quit_.load()) return;
