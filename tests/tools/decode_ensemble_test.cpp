@@ -205,8 +205,12 @@ TEST_F(DecodeEnsemble, OneServiceBySidOrLabel) {
         const Json &total = lines.back();
         EXPECT_EQ(total["event"], "summary");
         EXPECT_EQ(total["frames"], 3771);
+        EXPECT_EQ(total["services"], 1);
         EXPECT_EQ(total["eti"]["header_crc_errors"], 0);
         EXPECT_EQ(total["eti"]["fib_crc_errors"], 0);
+        // Each key once: a parser that keeps the first of two sees the same.
+        const std::string last = r.out.substr(r.out.rfind("{\"event\":\"summary\""));
+        EXPECT_EQ(last.find("\"services\":"), last.rfind("\"services\":")) << last;
     }
 }
 

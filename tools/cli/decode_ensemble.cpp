@@ -216,10 +216,10 @@ int run_ensemble_decode(const EnsembleCliOptions &options, const InputFile &inpu
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (options.decode.json) {
         for (const ServiceTotals &t : totals) out.write(service_summary_json(t));
+        summary.services = totals.size();
         std::string total = summary_json(summary);
         total.pop_back();
-        total += ",\"services\":" + std::to_string(totals.size()) +
-                 ",\"eti\":" + eti_counts_json(counts, session.fic_counts()) + "}";
+        total += ",\"eti\":" + eti_counts_json(counts, session.fic_counts()) + "}";
         out.write(total);
         out.flush();
     } else {
