@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The report in a real browser: installs Debian's chromium (large, so only
-# here), builds, runs the browser tests (which must run, not skip), and
+# here), builds, runs the browser tests (none may skip for want of a
+# browser; the ensemble page skips without the reference streams), and
 # writes the demo stream's report and a screenshot of it to
 # build/artifacts/ (not committed).
 #
@@ -16,8 +17,12 @@ cmake --build --preset default -j "$(nproc)"
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-ctest --preset default -R 'ReportInBrowser' --no-tests=error | tee "$log"
-if grep -q 'Skipped' "$log"; then
+# Verbose, so that a test's reason to skip is in the log: none may skip for
+# want of a browser (one may for want of the reference streams beside the
+# repository, as every test of a reference file does).
+ctest --preset default -R 'ReportInBrowser' --no-tests=error -V > "$log" 2>&1 || { cat "$log"; exit 1; }
+grep -E '^[0-9]+/[0-9]+ Test|tests passed' "$log"
+if grep -q 'no chromium on PATH' "$log"; then
   echo "ci-browser: the browser tests skipped although chromium is installed" >&2
   exit 1
 fi
