@@ -78,7 +78,7 @@ Bytes twenty_services(const Inputs &in, uint64_t frames) {
 // thread): its lines, then a line of the counts as they stood at the last
 // frame decoded and the end status, then each service's totals. at_offsets:
 // read as a file is, at offsets, its raw frames in blocks of 7 on threads
-// threads besides.
+// threads besides, and each batch read while the one before is decoded.
 std::string decode(const Bytes &eti, size_t threads, size_t piece, uint64_t stop_after, bool json,
                    const std::string &slides, bool at_offsets = false) {
     EnsembleDecodeOptions options;
@@ -113,13 +113,15 @@ std::string decode(const Bytes &eti, size_t threads, size_t piece, uint64_t stop
         };
         source_options.block_threads = unsigned(threads);
         source_options.block_frames = 7;
+        source_options.hold_previous_batch = true;
+        session.set_pipelined(true);
     }
     EtiFrameSource source(read, source_options);
     uint64_t index = 0;
     EtiStatus status = EtiStatus::End;
     while (index < stop_after && (status = source.next()) == EtiStatus::Frame) {
         session.on_frame(source.frame(), index++);
-        if (source.batch_done()) session.flush();
+        if (source.batch_done()) session.hand_off();
     }
     session.flush();
     source.stop();

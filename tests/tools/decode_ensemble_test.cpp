@@ -162,7 +162,8 @@ TEST_F(DecodeEnsemble, ReferenceRecordingGivesEveryServiceItsManifest) {
 }
 
 // The reference recording on one thread (no reader thread) and on several:
-// the same events in the same order; a thread count of none is refused.
+// the same events in the same order, also when a slide cannot be written;
+// a thread count of none is refused.
 TEST_F(DecodeEnsemble, AnyNumberOfThreadsGivesTheSameEvents) {
     auto strip = [](std::vector<Json> lines) {
         for (Json &j : lines) j.erase("seconds");
@@ -177,6 +178,23 @@ TEST_F(DecodeEnsemble, AnyNumberOfThreadsGivesTheSameEvents) {
         ASSERT_EQ(many.exit_code, 0) << many.err;
         EXPECT_EQ(strip(json_lines(many.out)), want) << threads << " threads";
     }
+    // A slide that cannot be written (files limited to 5,000 bytes) stops
+    // the decode where it stops on one thread, also when the batch after it
+    // was read while its own was decoded: the same events, the same counts.
+    const std::string folder = root_ + "/full";
+    ToolRunOptions full;
+    full.file_size_limit = 5000;
+    auto stopped = [&](const char *threads) {
+        std::filesystem::remove_all(folder);
+        const ToolResult r = run_tool({"decode", "--json", "--threads", threads, "-o", folder, eti_}, full);
+        EXPECT_EQ(r.exit_code, 4) << r.err;
+        EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+        return strip(json_lines(r.out));
+    };
+    const auto stopped_one = stopped("1");
+    ASSERT_FALSE(stopped_one.empty());
+    EXPECT_LT(stopped_one.back()["frames"], 3771) << "stopped at the slide";
+    for (const char *threads : {"2", "4"}) EXPECT_EQ(stopped(threads), stopped_one) << threads << " threads";
     for (const char *bad : {"0", "65", "two"}) {
         const ToolResult refused = run_tool({"decode", "--threads", bad, eti_});
         EXPECT_EQ(refused.exit_code, 2) << bad;

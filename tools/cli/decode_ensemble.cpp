@@ -158,12 +158,19 @@ int run_ensemble_decode(const EnsembleCliOptions &options, const InputFile &inpu
         source_options.start = static_cast<uint64_t>(input.start_offset());
         source_options.block_threads = block_threads(threads);
     }
+    // A file's next batch is read while the services of the one before are
+    // decoded (a pipe's events are written as each read comes: not held back).
+    const bool pipelined = source_options.threaded && regular_file;
+    source_options.hold_previous_batch = pipelined;
     EtiFrameSource reader(probe.reader(fd, &stop_requested), source_options);
     session.set_threads(threads);
-    // The reader's counts at each frame of the batch decoded now: where a
-    // decode that stops at an unwritable slide stood.
+    session.set_pipelined(pipelined);
+    // The reader's counts at each frame not yet delivered (the batch being
+    // decoded and the one being read): where a decode that stops at an
+    // unwritable slide stood.
     std::vector<EtiCounts> batch_counts;
-    uint64_t batch_first = 0;
+    uint64_t batch_first = 0;   // the frame of batch_counts[0]
+    uint64_t handed_first = 0;  // the first frame of the batch being decoded
 
     uint64_t index = 0;
     EtiStatus status = EtiStatus::End;
@@ -172,10 +179,13 @@ int run_ensemble_decode(const EnsembleCliOptions &options, const InputFile &inpu
         session.on_frame(reader.frame(), index++);
         batch_counts.push_back(reader.counts());
         if (reader.batch_done() && session.error().empty()) {
-            session.flush();
+            session.hand_off();
             if (session.error().empty()) {
-                batch_counts.clear();
-                batch_first = index;
+                // Delivered now: the frames before those handed off (pipelined), or all.
+                const uint64_t delivered = pipelined ? handed_first : index;
+                batch_counts.erase(batch_counts.begin(), batch_counts.begin() + long(delivered - batch_first));
+                batch_first = delivered;
+                handed_first = index;
             }
         }
         if (options.list_services && (session.ensemble().complete() || index >= kListAfterFrames)) {

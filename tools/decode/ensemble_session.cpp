@@ -269,7 +269,7 @@ void EnsembleSession::on_frame(const EtiFrame &frame, uint64_t index) {
         generation_ = fic_.generation();
         if (reconcile_due(index, moved)) {
             // The decoders change once every frame before this one is decoded.
-            if (!kept_.empty()) {
+            if (!kept_.empty() || decoding_) {
                 flush();
                 if (!error_.empty()) return;
             }
@@ -349,21 +349,48 @@ bool EnsembleSession::replay(Run &run, size_t &cursor, uint64_t index) {
 }
 
 void EnsembleSession::flush() {
+    finish_decode();
+    if (!error_.empty()) kept_.clear();  // nothing after the stop is decoded
     if (kept_.empty()) return;
-    workers_->run(feeding_.size(), [this](size_t i) {
-        Run &run = *feeding_[i];
+    start_decode();
+    finish_decode();
+}
+
+void EnsembleSession::hand_off() {
+    if (!pipelined_) {
+        flush();
+        return;
+    }
+    finish_decode();
+    if (!error_.empty()) kept_.clear();
+    if (!kept_.empty()) start_decode();
+}
+
+void EnsembleSession::start_decode() {
+    inflight_kept_.swap(kept_);
+    kept_.clear();
+    inflight_runs_ = feeding_;
+    decoding_ = true;
+    workers_->start(inflight_runs_.size(), [this](size_t i) {
+        Run &run = *inflight_runs_[i];
         run.keeping = true;
-        for (const Kept &k : kept_) feed_kept(run, *k.frame, k.index);
+        for (const Kept &k : inflight_kept_) feed_kept(run, *k.frame, k.index);
         run.keeping = false;
     });
+}
+
+void EnsembleSession::finish_decode() {
+    if (!decoding_) return;
+    workers_->wait();
+    decoding_ = false;
     // Delivered by frame, then service: only the (frame, service) pairs with
     // an event need walking in that order (events are few, units many), and
     // the units are counted after.
     using Item = Run::Item;
     using Kind = Run::Kind;
     replay_order_.clear();
-    for (size_t i = 0; i < feeding_.size(); ++i) {
-        const Run &run = *feeding_[i];
+    for (size_t i = 0; i < inflight_runs_.size(); ++i) {
+        const Run &run = *inflight_runs_[i];
         if (!run.kept_events) continue;
         uint64_t last = UINT64_MAX;
         for (const Item &it : run.items)
@@ -373,12 +400,12 @@ void EnsembleSession::flush() {
             }
     }
     std::sort(replay_order_.begin(), replay_order_.end());
-    cursors_.assign(feeding_.size(), 0);
+    cursors_.assign(inflight_runs_.size(), 0);
     bool stopped = false;
     uint64_t stop_frame = 0;
     size_t stop_run = 0;
     auto walk = [&](uint64_t frame, size_t i) {
-        Run &run = *feeding_[i];
+        Run &run = *inflight_runs_[i];
         size_t &cursor = cursors_[i];
         while (cursor < run.items.size() && run.items[cursor].frame < frame) ++cursor;
         if (replay(run, cursor, frame)) return true;
@@ -392,8 +419,8 @@ void EnsembleSession::flush() {
     // after it): where one thread stops.
     for (const auto &[frame, i] : replay_order_)
         if (!walk(frame, i)) break;
-    for (size_t j = 0; j < feeding_.size(); ++j) {
-        Run &run = *feeding_[j];
+    for (size_t j = 0; j < inflight_runs_.size(); ++j) {
+        Run &run = *inflight_runs_[j];
         if (!stopped) {
             run.totals.frames += run.kept_units;
             run.totals.refused += run.kept_refused;
@@ -413,16 +440,17 @@ void EnsembleSession::flush() {
         }
     }
     if (stopped) {
-        const auto k = std::find_if(kept_.begin(), kept_.end(), [&](const Kept &x) { return x.index == stop_frame; });
+        const auto k = std::find_if(inflight_kept_.begin(), inflight_kept_.end(),
+                                    [&](const Kept &x) { return x.index == stop_frame; });
         error_frame_ = stop_frame;
-        error_counts_ = k != kept_.end() ? k->fic : fic_.counts();
+        error_counts_ = k != inflight_kept_.end() ? k->fic : fic_.counts();
         error_counts_kept_ = true;
         frame_ = stop_frame;
     } else {
-        frame_ = kept_.back().index;
+        frame_ = inflight_kept_.back().index;
     }
-    for (Run *run : feeding_) run->forget_kept();
-    kept_.clear();
+    for (Run *run : inflight_runs_) run->forget_kept();
+    inflight_kept_.clear();
 }
 
 size_t EnsembleSession::label_width() const {

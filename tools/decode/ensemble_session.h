@@ -94,6 +94,13 @@ public:
     // so that the change takes effect in the frame it does on one thread)
     // or the caller flushes, e.g. after each read of the input.
     void flush();
+    // With threads and set_pipelined(true): the decoding of the frames kept
+    // starts and hand_off() returns at once, their events delivered at the
+    // next hand_off() or flush() (after the decoding of those before has
+    // ended): the caller reads the next frames meanwhile, and must keep the
+    // frames handed off valid until then. Else as flush().
+    void hand_off();
+    void set_pipelined(bool pipelined) { pipelined_ = pipelined; }
     // The frame in which a slide could not be written (error()): no frame
     // after it was decoded.
     uint64_t error_frame() const { return error_frame_; }
@@ -129,6 +136,10 @@ private:
     void feed_kept(Run &run, const EtiFrame &frame, uint64_t index);
     // What run kept, delivered as on one thread; false once error() is set.
     bool replay(Run &run, size_t &cursor, uint64_t index);
+    // The frames kept handed to the workers, and, once they are done, their
+    // events delivered as on one thread.
+    void start_decode();
+    void finish_decode();
     bool wanted(const Service &s) const;
     void start(Run &run, const Service &s, const ServiceComponent &c, bool fresh);
     void feed(Run &run, const EtiFrame &frame, uint64_t index);
@@ -155,6 +166,10 @@ private:
     uint64_t frame_ = 0;
     std::unique_ptr<EnsembleWorkers> workers_;
     std::vector<Kept> kept_;
+    bool pipelined_ = false;
+    bool decoding_ = false;             // start_decode() has handed frames to the workers
+    std::vector<Kept> inflight_kept_;   // those frames
+    std::vector<Run *> inflight_runs_;  // the decoders they are fed to
     std::vector<size_t> cursors_;
     std::vector<std::pair<uint64_t, size_t>> replay_order_;  // (frame, service) with events, as flush() walks them
     uint64_t error_frame_ = 0;

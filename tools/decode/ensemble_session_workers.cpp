@@ -78,23 +78,41 @@ void EnsembleWorkers::run(size_t n, const std::function<void(size_t)> &task) {
         for (size_t i = 0; i < n; ++i) task(i);
         return;
     }
-    uint64_t generation = 0;
+    start(n, task);
+    wait();
+}
+
+void EnsembleWorkers::start(size_t n, std::function<void(size_t)> task) {
+    if (started_) wait();
+    if (helpers_.empty() || n < 2) {
+        for (size_t i = 0; i < n; ++i) task(i);
+        return;
+    }
+    started_task_ = std::move(task);
+    started_n_ = n;
     {
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [this] { return active_ == 0; });
-        task_ = &task;
+        task_ = &started_task_;
         tasks_ = n;
         if (claimed_.size() < n) claimed_ = std::vector<std::atomic<uint8_t>>(n);
         for (size_t i = 0; i < n; ++i) claimed_[i].store(0);
         done_tasks_.store(0);
-        generation = generation_.fetch_add(1) + 1;
+        started_generation_ = generation_.fetch_add(1) + 1;
     }
     wake_.notify_all();
-    take_tasks(task, n, 0);
+    started_ = true;
+}
+
+void EnsembleWorkers::wait() {
+    if (!started_) return;
+    const size_t n = started_n_;
+    take_tasks(started_task_, n, 0);
     for (int i = 0; i < kSpins && done_tasks_.load() != n; ++i) pause();
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [&] { return done_tasks_.load() == n; });
-    finished_ = generation;
+    finished_ = started_generation_;
+    started_ = false;
 }
 
 }  // namespace korvane::tool

@@ -29,6 +29,13 @@ public:
 
     size_t threads() const { return helpers_.size() + 1; }
     void run(size_t n, const std::function<void(size_t)> &task);
+    // run() in two halves: start() hands the tasks to the pool's threads
+    // and returns at once (the caller may do other work meanwhile), wait()
+    // takes what is left on the calling thread and returns when all have
+    // returned. Without helpers (or for one task) start() runs them all.
+    void start(size_t n, std::function<void(size_t)> task);
+    void wait();
+    bool started() const { return started_; }
 
 private:
     void help(size_t id);
@@ -47,6 +54,11 @@ private:
     std::atomic<size_t> done_tasks_{0};                  // tasks of the run that have returned
     size_t tasks_ = 0;                                   // guarded by mutex_
     const std::function<void(size_t)> *task_ = nullptr;  // guarded by mutex_
+    // Of a run start() set up: its tasks, the count, the generation.
+    std::function<void(size_t)> started_task_;
+    size_t started_n_ = 0;
+    uint64_t started_generation_ = 0;
+    bool started_ = false;
     std::atomic<bool> quit_{false};
 };
 

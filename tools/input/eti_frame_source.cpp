@@ -39,13 +39,14 @@ ByteSpan moved(ByteSpan v, const uint8_t *from, const uint8_t *to) {
 }  // namespace
 
 EtiFrameSource::EtiFrameSource(EtiReader::ReadFn read, const EtiSourceOptions &options)
-    : threaded_(options.threaded), counts_(&none_) {
+    : threaded_(options.threaded), counts_(&none_), hold_previous_(options.threaded && options.hold_previous_batch) {
     if (!threaded_) {
         reader_ = std::make_unique<EtiReader>(std::move(read), options.block_size);
         return;
     }
     const bool blocks = options.read_at && options.block_threads > 0;
     size_t batches = options.batches < 2 ? 2 : options.batches;
+    if (hold_previous_) ++batches;
     // Blocks: two in flight for each thread, one with the caller, one handed over.
     if (blocks && batches < 2 * size_t{options.block_threads} + 2) batches = 2 * size_t{options.block_threads} + 2;
     for (size_t i = 0; i < batches; ++i) {
@@ -322,11 +323,17 @@ EtiStatus EtiFrameSource::next() {
             return end_status_;
         }
         if (current_ != nullptr) {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            free_.push_back(current_);
-            free_count_.store(free_.size());
+            // Held back one batch longer when asked: its frames stay valid
+            // while the next batch is read.
+            Batch *done = current_;
+            if (hold_previous_) std::swap(done, held_);
             current_ = nullptr;
-            if (reader_sleeps_) changed_.notify_all();
+            if (done != nullptr) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                free_.push_back(done);
+                free_count_.store(free_.size());
+                if (reader_sleeps_) changed_.notify_all();
+            }
         }
         for (int i = 0; i < kSpins && full_count_.load() == 0 && !done_flag_.load(); ++i) pause();
         std::unique_lock<std::mutex> lock(mutex_);

@@ -55,6 +55,10 @@ struct EtiSourceOptions {
     // (the read function is not used), and the frames of the raw form, once
     // in step, in blocks of block_frames (at most 128) on block_threads
     // threads (0: on the reader thread as any input).
+    // With a reader thread: the frames of a batch stay valid until the
+    // batch after it is done with too (a decode that goes on reading while
+    // the batch before is decoded).
+    bool hold_previous_batch = false;
     EtiBlockReader::ReadAtFn read_at;
     uint64_t start = 0;
     unsigned block_threads = 0;
@@ -79,7 +83,8 @@ public:
     int read_errno() const { return read_errno_; }
     // Whether the frame delivered last is the last of its batch (without a
     // reader thread: always); the frames of a batch stay valid until next()
-    // is called after its last.
+    // is called after its last (with hold_previous_batch: after the last of
+    // the batch after it).
     bool batch_done() const { return !threaded_ || current_ == nullptr || at_ >= current_->count; }
     bool threaded() const { return threaded_; }
 
@@ -120,6 +125,8 @@ private:
     std::vector<Batch *> free_;  // guarded by mutex_
     std::deque<Batch *> full_;   // in order, guarded by mutex_
     Batch *current_ = nullptr;   // the caller's
+    Batch *held_ = nullptr;      // the caller's before it, with hold_previous_
+    bool hold_previous_ = false;
     size_t at_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
