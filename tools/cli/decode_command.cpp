@@ -375,7 +375,7 @@ CommandRunner add_decode_command(CLI::App &app) {
     cmd->add_flag("--list-services", options->list_services, "ETI: list the ensemble and its services, then end");
     cmd->add_option("--threads", options->threads,
                     "ETI: decode the services on N threads, with one more reading ahead (1: all on one thread; "
-                    "default: 4 on 8 cores or more, else the cores up to 2)")
+                    "default: 6 on 12 cores or more, 4 on 8 or more, else the cores up to 2)")
         ->check(CLI::Range(1u, 64u));
     cmd->add_flag("--follow", options->follow,
                   "At the end of the file wait for more, as it is still being recorded, until interrupted");

@@ -26,12 +26,15 @@ enum : int { kExitOk = 0, kExitInput = 1, kExitNotEti = 3, kExitOutput = 4 };
 // The stream time after which --list-services lists what it has (2 s).
 constexpr uint64_t kListAfterFrames = 84;
 // Threads the services are decoded on unless asked otherwise: on a machine
-// of kManyCores or more kManyDecodeThreads (an hour of 20 services then
-// decodes in some 80 % of the time it takes on 2), else up to
+// of kMostCores or more kMostDecodeThreads, of kManyCores or more
+// kManyDecodeThreads (an hour of 20 services decodes in some 80 % of the
+// time it takes on 2, and on 6 in 90 % of that on 4), else up to
 // kFewDecodeThreads. Threads a file's raw frames are read and checked on
 // besides (EtiBlockReader): the cores left beside the decode threads and
 // the reader thread, up to kMaxBlockThreads; none on fewer than
 // kBlockCores cores (the reader thread reads, as from a pipe).
+constexpr unsigned kMostCores = 12;
+constexpr unsigned kMostDecodeThreads = 6;
 constexpr unsigned kManyCores = 8;
 constexpr unsigned kManyDecodeThreads = 4;
 constexpr unsigned kFewDecodeThreads = 2;
@@ -62,6 +65,7 @@ unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 // the cores; 1: everything on this thread, no reader thread.
 unsigned decode_threads(unsigned asked) {
     if (asked != 0) return asked;
+    if (cores() >= kMostCores) return kMostDecodeThreads;
     return cores() >= kManyCores ? kManyDecodeThreads : std::min(cores(), kFewDecodeThreads);
 }
 

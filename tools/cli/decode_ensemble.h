@@ -18,7 +18,8 @@ struct EnsembleCliOptions {
     EnsembleDecodeOptions decode;
     // The threads the services are decoded on, the calling one among them,
     // with a reader thread besides when more than 1; 1: everything on the
-    // calling thread; 0: from the cores (4 on 8 or more, else up to 2).
+    // calling thread; 0: from the cores (6 on 12 or more, 4 on 8 or more,
+    // else up to 2).
     unsigned threads = 0;
 };
 
