@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <thread>
+#include "tools/common/cores.h"
 #include "tools/decode/events.h"
 #include "tools/decode/line_output.h"
 #include "tools/input/eti_frame_source.h"
@@ -40,6 +41,7 @@ constexpr unsigned kManyDecodeThreads = 4;
 constexpr unsigned kFewDecodeThreads = 2;
 constexpr unsigned kMaxBlockThreads = 3;
 constexpr unsigned kBlockCores = 4;
+constexpr unsigned kPipelineCores = 4;
 
 // Lock-free, so that the handler may set it; read by the reader thread too.
 std::atomic<int> g_stop{0};
@@ -59,7 +61,7 @@ void catch_stop_signals() {
     sigaction(SIGTERM, &sa, nullptr);
 }
 
-unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned cores() { return usable_cores(); }
 
 // The threads the services are decoded on: as asked (--threads), else from
 // the cores; 1: everything on this thread, no reader thread.
@@ -163,8 +165,10 @@ int run_ensemble_decode(const EnsembleCliOptions &options, const InputFile &inpu
         source_options.block_threads = block_threads(threads);
     }
     // A file's next batch is read while the services of the one before are
-    // decoded (a pipe's events are written as each read comes: not held back).
-    const bool pipelined = source_options.threaded && regular_file;
+    // decoded (a pipe's events are written as each read comes: not held
+    // back), where there are cores for the reading, the decoding and the
+    // reader thread side by side.
+    const bool pipelined = source_options.threaded && regular_file && cores() >= kPipelineCores;
     source_options.hold_previous_batch = pipelined;
     EtiFrameSource reader(probe.reader(fd, &stop_requested), source_options);
     session.set_threads(threads);

@@ -2,15 +2,20 @@
 
 #include <chrono>
 
+#include "tools/common/cores.h"
+
 namespace korvane::tool {
 
 namespace {
 
 // Rounds of a pause before the caller sleeps waiting for the last tasks.
 constexpr int kSpins = 1000;
-// How long a helper looks for the next run before it sleeps: the next batch
-// of a file follows within some 100 us (the caller reads the FIC of 128
-// frames meanwhile), and a wake-up from sleep costs tens of microseconds.
+// How long a helper looks for the next run before it sleeps, where the
+// decode's threads have a core each: the next batch of a file follows
+// within some 100 us (the caller reads the FIC of 128 frames meanwhile), and
+// a wake-up from sleep costs tens of microseconds. Where they share cores, a
+// helper looks for kSpins rounds: its spinning would take the core from a
+// thread that works.
 constexpr auto kHelperSpinFor = std::chrono::microseconds(300);
 
 inline void pause() {
@@ -21,7 +26,7 @@ inline void pause() {
 
 }  // namespace
 
-EnsembleWorkers::EnsembleWorkers(size_t threads) {
+EnsembleWorkers::EnsembleWorkers(size_t threads) : long_spin_(threads + 1 < usable_cores()) {
     for (size_t i = 1; i < threads; ++i) helpers_.emplace_back([this, i] { help(i); });
 }
 
@@ -56,6 +61,7 @@ void EnsembleWorkers::help(size_t id) {
         const auto since = std::chrono::steady_clock::now();
         for (unsigned i = 1; generation_.load() == seen && !quit_.load(); ++i) {
             pause();
+            if (!long_spin_ && i == kSpins) break;
             if ((i & 255) == 0 && std::chrono::steady_clock::now() - since > kHelperSpinFor) break;
         }
         std::unique_lock<std::mutex> lock(mutex_);

@@ -4,8 +4,9 @@
 // Each thread first takes the tasks of its own share (task i on thread
 // i mod threads: from run to run a service stays on the thread whose cache
 // holds its state), then any another has not taken yet.
-// Between runs the pool's threads wait a moment spinning (the next batch of
-// frames usually follows within microseconds), then sleep.
+// Between runs the pool's threads wait spinning (the next batch of a file
+// follows within some 100 us) for 300 us where every thread of the decode
+// has a core of its own, else for a few microseconds, then sleep.
 #pragma once
 
 #include <atomic>
@@ -60,6 +61,7 @@ private:
     uint64_t started_generation_ = 0;
     bool started_ = false;
     std::atomic<bool> quit_{false};
+    bool long_spin_ = false;  // a core for each helper, the caller and a reader thread
 };
 
 }  // namespace korvane::tool
