@@ -39,10 +39,10 @@ bool is_fsync(const uint8_t *p) {
 }  // namespace
 
 EtiBlockReader::EtiBlockReader(ReadAtFn read_at, unsigned threads, size_t frames_per_block, size_t most_in_flight)
-    : read_at_(std::move(read_at)), frames_per_block_(frames_per_block < 1 ? 1 : frames_per_block) {
-    const size_t slots = most_in_flight < 1 ? 1 : most_in_flight;
-    job_slots_.reset(new Job[slots]);
-    for (size_t i = 0; i < slots; ++i) jobs_.push_back(&job_slots_[i]);
+    : read_at_(std::move(read_at)),
+      frames_per_block_(frames_per_block < 1 ? 1 : frames_per_block),
+      job_count_(most_in_flight < 1 ? 1 : most_in_flight),
+      job_slots_(new Job[job_count_]) {
     // Workers take no signal: they start with every one blocked.
     sigset_t all, before;
     sigfillset(&all);
@@ -89,7 +89,7 @@ void EtiBlockReader::check_block(const ReadAtFn &read_at, EtiFrameBatch &b, uint
 }
 
 void EtiBlockReader::submit(EtiFrameBatch *b, uint64_t offset) {
-    Job &j = *jobs_[submitted_ % jobs_.size()];
+    Job &j = job(submitted_);
     j.batch = b;
     j.offset = offset;
     j.ready.store(false, std::memory_order_relaxed);
@@ -99,7 +99,7 @@ void EtiBlockReader::submit(EtiFrameBatch *b, uint64_t offset) {
 }
 
 EtiFrameBatch *EtiBlockReader::take() {
-    Job &j = *jobs_[taken_ % jobs_.size()];
+    Job &j = job(taken_);
     auto ready = [&j] { return j.ready.load(std::memory_order_acquire); };
     if (!spin_until(ready)) {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -119,7 +119,7 @@ void EtiBlockReader::work() {
         uint64_t c = claimed_.load(std::memory_order_acquire);
         if (c < published_.load(std::memory_order_acquire)) {
             if (!claimed_.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel)) continue;
-            Job &j = *jobs_[c % jobs_.size()];
+            Job &j = job(c);
             check_block(read_at_, *j.batch, j.offset, frames_per_block_);
             j.ready.store(true, std::memory_order_release);
             const std::lock_guard<std::mutex> lock(mutex_);

@@ -43,10 +43,9 @@ public:
     EtiBlockReader(const EtiBlockReader &) = delete;
     EtiBlockReader &operator=(const EtiBlockReader &) = delete;
 
-    size_t frames_per_block() const { return frames_per_block_; }
     size_t block_bytes() const { return frames_per_block_ * kEtiFrameBytes; }
     size_t in_flight() const { return static_cast<size_t>(submitted_ - taken_); }
-    bool can_submit() const { return in_flight() < jobs_.size(); }
+    bool can_submit() const { return in_flight() < job_count_; }
 
     // The caller's side, one thread: reads the block at offset into b (its
     // bytes hold a block) on a worker.
@@ -66,13 +65,14 @@ private:
     };
 
     void work();
+    Job &job(uint64_t i) { return job_slots_[i % job_count_]; }
 
     ReadAtFn read_at_;
     size_t frames_per_block_;
-    std::unique_ptr<Job[]> job_slots_;
-    std::vector<Job *> jobs_;  // job i in jobs_[i % size]
-    uint64_t submitted_ = 0;   // caller's
-    uint64_t taken_ = 0;       // caller's
+    size_t job_count_;
+    std::unique_ptr<Job[]> job_slots_;  // job i in slot i % job_count_
+    uint64_t submitted_ = 0;            // caller's
+    uint64_t taken_ = 0;                // caller's
     std::atomic<uint64_t> published_{0};
     std::atomic<uint64_t> claimed_{0};
     std::atomic<bool> stopping_{false};
