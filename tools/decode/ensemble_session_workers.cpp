@@ -8,12 +8,13 @@ namespace korvane::tool {
 
 namespace {
 
-// Rounds of a pause before the caller sleeps waiting for the last tasks.
+// Rounds of a pause before a thread that waits sleeps, where threads share cores.
 constexpr int kSpins = 1000;
-// How long a helper looks for the next run before it sleeps, where the
-// decode's threads have a core each: the next batch of a file follows
-// within some 100 us (the caller reads the FIC of 128 frames meanwhile), and
-// a wake-up from sleep costs tens of microseconds. Where they share cores, a
+// How long a helper looks for the next run (the caller for a run's last
+// tasks) before it sleeps, where the decode's threads have a core each: the
+// next batch of a file follows within some 100 us (the caller reads the FIC
+// of 128 frames meanwhile), and a wake-up from sleep costs tens of
+// microseconds. Where they share cores, a
 // helper looks for kSpins rounds: its spinning would take the core from a
 // thread that works.
 constexpr auto kHelperSpinFor = std::chrono::microseconds(300);
@@ -39,43 +40,68 @@ EnsembleWorkers::~EnsembleWorkers() {
     for (std::thread &t : helpers_) t.join();
 }
 
+void EnsembleWorkers::wake_caller() {
+    if (!caller_sleeps_.load()) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    done_.notify_all();
+}
+
+// The caller sets caller_sleeps_ before it looks at ready() under the lock,
+// a waker changes what ready() reads before it looks at caller_sleeps_: one
+// of them sees the other (all sequentially consistent), and a waker that
+// sees the caller asleep takes the lock, so the notify cannot fall between
+// the caller's look and its sleep.
+template <typename Ready>
+bool EnsembleWorkers::spin(Ready ready) const {
+    const auto since = std::chrono::steady_clock::now();
+    for (unsigned i = 1; !ready(); ++i) {
+        pause();
+        if (!long_spin_ && i == kSpins) return ready();
+        if ((i & 255) == 0 && std::chrono::steady_clock::now() - since > kHelperSpinFor) return ready();
+    }
+    return true;
+}
+
+template <typename Ready>
+void EnsembleWorkers::caller_wait(Ready ready) {
+    if (spin(ready)) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    caller_sleeps_.store(true);
+    done_.wait(lock, ready);
+    caller_sleeps_.store(false);
+}
+
 void EnsembleWorkers::take_tasks(const std::function<void(size_t)> &task, size_t n, size_t id) {
     const size_t threads = helpers_.size() + 1;
     auto run_task = [&](size_t i) {
         if (!claim(i)) return;
         task(i);
-        if (done_tasks_.fetch_add(1) + 1 == n) {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            done_.notify_all();
-        }
+        if (done_tasks_.fetch_add(1) + 1 == n) wake_caller();
     };
     for (size_t i = id; i < n; i += threads) run_task(i);
     for (size_t i = 0; i < n; ++i) run_task(i);
 }
 
-// A helper joins a run only while it is under way (set up, not finished),
-// under the lock, so that the next run is set up only once it has left.
+// A helper joins a run only while it is under way (set up, not finished):
+// it counts itself in active_ first and then looks, and the caller sets up
+// the next run only once active_ is 0, so a helper that joined reads the
+// run's tasks as they were published and a late one backs off.
 void EnsembleWorkers::help(size_t id) {
     uint64_t seen = 0;
     for (;;) {
-        const auto since = std::chrono::steady_clock::now();
-        for (unsigned i = 1; generation_.load() == seen && !quit_.load(); ++i) {
-            pause();
-            if (!long_spin_ && i == kSpins) break;
-            if ((i & 255) == 0 && std::chrono::steady_clock::now() - since > kHelperSpinFor) break;
+        const auto ready = [&] { return quit_.load() || generation_.load() != seen; };
+        if (!spin(ready)) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            sleeping_helpers_.fetch_add(1);
+            wake_.wait(lock, ready);
+            sleeping_helpers_.fetch_sub(1);
         }
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return quit_.load() || generation_.load() != seen; });
         if (quit_.load()) return;
-        seen = generation_.load();
-        if (finished_ == seen) continue;
-        ++active_;
-        const std::function<void(size_t)> &task = *task_;
-        const size_t n = tasks_;
-        lock.unlock();
-        take_tasks(task, n, id);
-        lock.lock();
-        if (--active_ == 0) done_.notify_all();
+        const uint64_t g = generation_.load();
+        seen = g;
+        active_.fetch_add(1);
+        if (generation_.load() == g && finished_.load() != g) take_tasks(started_task_, tasks_, id);
+        if (active_.fetch_sub(1) == 1) wake_caller();
     }
 }
 
@@ -94,30 +120,28 @@ void EnsembleWorkers::start(size_t n, std::function<void(size_t)> task) {
         for (size_t i = 0; i < n; ++i) task(i);
         return;
     }
+    // Helpers still leaving the last run read its tasks: wait them out.
+    caller_wait([this] { return active_.load() == 0; });
     started_task_ = std::move(task);
-    started_n_ = n;
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return active_ == 0; });
-        task_ = &started_task_;
-        tasks_ = n;
-        if (claimed_.size() < n) claimed_ = std::vector<std::atomic<uint8_t>>(n);
-        for (size_t i = 0; i < n; ++i) claimed_[i].store(0);
-        done_tasks_.store(0);
-        started_generation_ = generation_.fetch_add(1) + 1;
+    tasks_ = n;
+    if (claimed_.size() < n) claimed_ = std::vector<std::atomic<uint8_t>>(n);
+    for (size_t i = 0; i < n; ++i) claimed_[i].store(0);
+    done_tasks_.store(0);
+    started_generation_ = generation_.fetch_add(1) + 1;
+    // As for the caller: the raised generation before the look at the sleepers.
+    if (sleeping_helpers_.load() != 0) {
+        { const std::lock_guard<std::mutex> lock(mutex_); }
+        wake_.notify_all();
     }
-    wake_.notify_all();
     started_ = true;
 }
 
 void EnsembleWorkers::wait() {
     if (!started_) return;
-    const size_t n = started_n_;
+    const size_t n = tasks_;
     take_tasks(started_task_, n, 0);
-    for (int i = 0; i < kSpins && done_tasks_.load() != n; ++i) pause();
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return done_tasks_.load() == n; });
-    finished_ = started_generation_;
+    caller_wait([&] { return done_tasks_.load() == n; });
+    finished_.store(started_generation_);
     started_ = false;
 }
 

@@ -6,7 +6,9 @@
 // holds its state), then any another has not taken yet.
 // Between runs the pool's threads wait spinning (the next batch of a file
 // follows within some 100 us) for 300 us where every thread of the decode
-// has a core of its own, else for a few microseconds, then sleep.
+// has a core of its own, else for a few microseconds, then sleep. A run is
+// handed over and taken through atomics alone: the lock and the wake-up
+// system calls are paid only by a thread that sleeps and by whoever wakes it.
 #pragma once
 
 #include <atomic>
@@ -42,22 +44,34 @@ private:
     void help(size_t id);
     // Takes tasks of the run set up with tasks n until none is left; id: the thread's share.
     void take_tasks(const std::function<void(size_t)> &task, size_t n, size_t id);
+    // Spins until ready() (true) or for as long as a thread may spin (ready() then).
+    template <typename Ready>
+    bool spin(Ready ready) const;
+    // The caller waits, spinning and then asleep on done_, until ready().
+    template <typename Ready>
+    void caller_wait(Ready ready);
+    // Wakes the caller where it sleeps on done_.
+    void wake_caller();
     bool claim(size_t i) { return claimed_[i].exchange(1) == 0; }
 
     std::vector<std::thread> helpers_;
+    // Sleeping: helpers on wake_ (between runs), the caller on done_ (for a
+    // run's last tasks, or for helpers to leave a finished run). A waker
+    // takes the lock before notifying only where the counts say one sleeps.
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    std::atomic<uint64_t> generation_{0};                // of the run set up last
-    uint64_t finished_ = 0;                              // the run last finished; guarded by mutex_
-    size_t active_ = 0;                                  // helpers in a run; guarded by mutex_
-    std::vector<std::atomic<uint8_t>> claimed_;          // per task of the run: taken
-    std::atomic<size_t> done_tasks_{0};                  // tasks of the run that have returned
-    size_t tasks_ = 0;                                   // guarded by mutex_
-    const std::function<void(size_t)> *task_ = nullptr;  // guarded by mutex_
-    // Of a run start() set up: its tasks, the count, the generation.
+    std::atomic<unsigned> sleeping_helpers_{0};
+    std::atomic<bool> caller_sleeps_{false};
+    std::atomic<uint64_t> generation_{0};        // of the run set up last
+    std::atomic<uint64_t> finished_{0};          // the run last finished
+    std::atomic<size_t> active_{0};              // helpers inside a run
+    std::vector<std::atomic<uint8_t>> claimed_;  // per task of the run: taken
+    std::atomic<size_t> done_tasks_{0};          // tasks of the run that have returned
+    // Of the run set up last: written only while no helper is inside a run,
+    // before generation_ is raised.
+    size_t tasks_ = 0;
     std::function<void(size_t)> started_task_;
-    size_t started_n_ = 0;
     uint64_t started_generation_ = 0;
     bool started_ = false;
     std::atomic<bool> quit_{false};
