@@ -64,7 +64,7 @@ void EtiBlockReader::check_block(const ReadAtFn &read_at, EtiFrameBatch &b, uint
     const size_t want = frames * kEtiFrameBytes;
     size_t have = 0;
     while (have < want) {
-        const long got = read_at(b.bytes.data() + have, want - have, offset + have);
+        const long got = read_at(b.bytes.get() + have, want - have, offset + have);
         if (got <= 0) break;
         have += static_cast<size_t>(got);
     }
@@ -76,7 +76,7 @@ void EtiBlockReader::check_block(const ReadAtFn &read_at, EtiFrameBatch &b, uint
     const size_t whole = have / kEtiFrameBytes;
     size_t s = 0;
     for (; s < whole; ++s) {
-        const uint8_t *p = b.bytes.data() + s * kEtiFrameBytes;
+        const uint8_t *p = b.bytes.get() + s * kEtiFrameBytes;
         if (!is_fsync(p)) break;
         EtiFrame &f = b.frames[b.count];
         f.nst = 0;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "tools/input/eti_frame.h"
@@ -13,7 +14,10 @@
 namespace korvane::tool {
 
 struct EtiFrameBatch {
-    std::vector<uint8_t> bytes;  // the frames' bytes
+    // The frames' bytes: left uninitialised (a pool of batches is some
+    // megabytes; their pages are first touched where frames are read in).
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t capacity = 0;
     size_t used = 0;
     std::vector<EtiFrame> frames;
     std::vector<EtiCounts> counts;  // after each frame
@@ -33,7 +37,8 @@ struct EtiFrameBatch {
     bool broke = false;
 
     explicit EtiFrameBatch(size_t frames_at_most)
-        : bytes(frames_at_most * kEtiFrameBytes),
+        : bytes(new uint8_t[frames_at_most * kEtiFrameBytes]),
+          capacity(frames_at_most * kEtiFrameBytes),
           frames(frames_at_most),
           counts(frames_at_most),
           checks(frames_at_most) {}

@@ -139,8 +139,8 @@ void EtiFrameSource::hand_over(Batch *b) {
 bool EtiFrameSource::add(Batch &b, const EtiReader &reader) {
     const EtiFrame &f = reader.frame();
     const size_t n = f.bytes.size();
-    if (b.count == kBatchFrames || b.bytes.size() - b.used < n) return false;
-    uint8_t *to = b.bytes.data() + b.used;
+    if (b.count == kBatchFrames || b.capacity - b.used < n) return false;
+    uint8_t *to = b.bytes.get() + b.used;
     const uint8_t *from = f.bytes.data();
     std::memcpy(to, from, n);
     EtiFrame &d = b.frames[b.count];
