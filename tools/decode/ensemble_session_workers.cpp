@@ -40,6 +40,12 @@ EnsembleWorkers::~EnsembleWorkers() {
     for (std::thread &t : helpers_) t.join();
 }
 
+void EnsembleWorkers::wake_helper() {
+    if (sleeping_helpers_.load() == 0) return;
+    { const std::lock_guard<std::mutex> lock(mutex_); }
+    wake_.notify_one();
+}
+
 void EnsembleWorkers::wake_caller() {
     if (!caller_sleeps_.load()) return;
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -97,6 +103,9 @@ void EnsembleWorkers::help(size_t id) {
             sleeping_helpers_.fetch_sub(1);
         }
         if (quit_.load()) return;
+        // Helpers asleep are woken one by the other: the caller pays for one
+        // wake-up, not for each.
+        wake_helper();
         const uint64_t g = generation_.load();
         seen = g;
         active_.fetch_add(1);
@@ -129,10 +138,7 @@ void EnsembleWorkers::start(size_t n, std::function<void(size_t)> task) {
     done_tasks_.store(0);
     started_generation_ = generation_.fetch_add(1) + 1;
     // As for the caller: the raised generation before the look at the sleepers.
-    if (sleeping_helpers_.load() != 0) {
-        { const std::lock_guard<std::mutex> lock(mutex_); }
-        wake_.notify_all();
-    }
+    wake_helper();
     started_ = true;
 }
 

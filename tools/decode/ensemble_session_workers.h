@@ -8,7 +8,8 @@
 // follows within some 100 us) for 300 us where every thread of the decode
 // has a core of its own, else for a few microseconds, then sleep. A run is
 // handed over and taken through atomics alone: the lock and the wake-up
-// system calls are paid only by a thread that sleeps and by whoever wakes it.
+// system calls are paid only by a thread that sleeps and by whoever wakes
+// it, and the caller wakes one sleeping helper, which wakes the next.
 #pragma once
 
 #include <atomic>
@@ -52,6 +53,8 @@ private:
     void caller_wait(Ready ready);
     // Wakes the caller where it sleeps on done_.
     void wake_caller();
+    // Wakes one helper where one sleeps on wake_ (after the run was raised).
+    void wake_helper();
     bool claim(size_t i) { return claimed_[i].exchange(1) == 0; }
 
     std::vector<std::thread> helpers_;
