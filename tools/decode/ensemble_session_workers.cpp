@@ -10,8 +10,9 @@ namespace {
 
 // Rounds of a pause before a thread that waits sleeps, where threads share cores.
 constexpr int kSpins = 1000;
-// How long a helper looks for the next run (the caller for a run's last
-// tasks) before it sleeps, where the decode's threads have a core each: the
+// How long at most a helper looks for the next run (the caller for a run's
+// last tasks) before it sleeps, where the decode's threads have a core each
+// (SpinBudget: less where the waits show the cores are taken): the
 // next batch of a file follows within some 100 us (the caller reads the FIC
 // of 128 frames meanwhile), and a wake-up from sleep costs tens of
 // microseconds. Where they share cores, a
@@ -19,15 +20,10 @@ constexpr int kSpins = 1000;
 // thread that works.
 constexpr auto kHelperSpinFor = std::chrono::microseconds(300);
 
-inline void pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 }  // namespace
 
-EnsembleWorkers::EnsembleWorkers(size_t threads) : long_spin_(threads + 1 < usable_cores()) {
+EnsembleWorkers::EnsembleWorkers(size_t threads)
+    : long_spin_(threads + 1 < usable_cores()), caller_spin_(kHelperSpinFor) {
     for (size_t i = 1; i < threads; ++i) helpers_.emplace_back([this, i] { help(i); });
 }
 
@@ -58,19 +54,18 @@ void EnsembleWorkers::wake_caller() {
 // sees the caller asleep takes the lock, so the notify cannot fall between
 // the caller's look and its sleep.
 template <typename Ready>
-bool EnsembleWorkers::spin(Ready ready) const {
-    const auto since = std::chrono::steady_clock::now();
-    for (unsigned i = 1; !ready(); ++i) {
-        pause();
-        if (!long_spin_ && i == kSpins) return ready();
-        if ((i & 255) == 0 && std::chrono::steady_clock::now() - since > kHelperSpinFor) return ready();
+bool EnsembleWorkers::spin(Ready ready, SpinBudget &budget) const {
+    if (long_spin_) return budget.spin(ready);
+    for (int i = 0; i < kSpins; ++i) {
+        if (ready()) return true;
+        spin_pause();
     }
-    return true;
+    return ready();
 }
 
 template <typename Ready>
 void EnsembleWorkers::caller_wait(Ready ready) {
-    if (spin(ready)) return;
+    if (spin(ready, caller_spin_)) return;
     std::unique_lock<std::mutex> lock(mutex_);
     caller_sleeps_.store(true);
     done_.wait(lock, ready);
@@ -94,9 +89,10 @@ void EnsembleWorkers::take_tasks(const std::function<void(size_t)> &task, size_t
 // run's tasks as they were published and a late one backs off.
 void EnsembleWorkers::help(size_t id) {
     uint64_t seen = 0;
+    SpinBudget budget(kHelperSpinFor);
     for (;;) {
         const auto ready = [&] { return quit_.load() || generation_.load() != seen; };
-        if (!spin(ready)) {
+        if (!spin(ready, budget)) {
             std::unique_lock<std::mutex> lock(mutex_);
             sleeping_helpers_.fetch_add(1);
             wake_.wait(lock, ready);

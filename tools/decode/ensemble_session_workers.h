@@ -6,10 +6,11 @@
 // holds its state), then any another has not taken yet.
 // Between runs the pool's threads wait spinning (the next batch of a file
 // follows within some 100 us) for 300 us where every thread of the decode
-// has a core of its own, else for a few microseconds, then sleep. A run is
-// handed over and taken through atomics alone: the lock and the wake-up
-// system calls are paid only by a thread that sleeps and by whoever wakes
-// it, and the caller wakes one sleeping helper, which wakes the next.
+// has a core of its own (less where waits outlast it: SpinBudget), else for
+// a few microseconds, then sleep. A run is handed over and taken through
+// atomics alone: the lock and the wake-up system calls are paid only by a
+// thread that sleeps and by whoever wakes it, and the caller wakes one
+// sleeping helper, which wakes the next.
 #pragma once
 
 #include <atomic>
@@ -20,6 +21,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "tools/common/spin_budget.h"
 
 namespace korvane::tool {
 
@@ -45,9 +48,11 @@ private:
     void help(size_t id);
     // Takes tasks of the run set up with tasks n until none is left; id: the thread's share.
     void take_tasks(const std::function<void(size_t)> &task, size_t n, size_t id);
-    // Spins until ready() (true) or for as long as a thread may spin (ready() then).
+    // Spins until ready() (true) or for as long as the waiting thread may
+    // spin (ready() then): budget's time, or a few rounds where threads
+    // share cores.
     template <typename Ready>
-    bool spin(Ready ready) const;
+    bool spin(Ready ready, SpinBudget &budget) const;
     // The caller waits, spinning and then asleep on done_, until ready().
     template <typename Ready>
     void caller_wait(Ready ready);
@@ -79,6 +84,7 @@ private:
     bool started_ = false;
     std::atomic<bool> quit_{false};
     bool long_spin_ = false;  // a core for each helper, the caller and a reader thread
+    SpinBudget caller_spin_;
 };
 
 }  // namespace korvane::tool

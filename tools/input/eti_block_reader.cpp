@@ -9,27 +9,8 @@ namespace korvane::tool {
 
 namespace {
 
-// How long a side looks for the other before it sleeps.
+// How long at most a side looks for the other before it sleeps.
 constexpr auto kSpinFor = std::chrono::microseconds(200);
-
-inline void pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
-// Spins until ready() or kSpinFor has passed; true when ready.
-template <typename Ready>
-bool spin_until(Ready ready) {
-    const auto since = std::chrono::steady_clock::now();
-    for (unsigned spins = 1;; ++spins) {
-        if (ready()) return true;
-        pause();
-        if ((spins & 255) == 0 && std::chrono::steady_clock::now() - since > kSpinFor) return ready();
-    }
-}
 
 bool is_fsync(const uint8_t *p) {
     const uint32_t v = (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
@@ -42,7 +23,8 @@ EtiBlockReader::EtiBlockReader(ReadAtFn read_at, unsigned threads, size_t frames
     : read_at_(std::move(read_at)),
       frames_per_block_(frames_per_block < 1 ? 1 : frames_per_block),
       job_count_(most_in_flight < 1 ? 1 : most_in_flight),
-      job_slots_(new Job[job_count_]) {
+      job_slots_(new Job[job_count_]),
+      take_spin_(kSpinFor) {
     // Workers take no signal: they start with every one blocked.
     sigset_t all, before;
     sigfillset(&all);
@@ -101,7 +83,7 @@ void EtiBlockReader::submit(EtiFrameBatch *b, uint64_t offset) {
 EtiFrameBatch *EtiBlockReader::take() {
     Job &j = job(taken_);
     auto ready = [&j] { return j.ready.load(std::memory_order_acquire); };
-    if (!spin_until(ready)) {
+    if (!take_spin_.spin(ready)) {
         std::unique_lock<std::mutex> lock(mutex_);
         caller_sleeps_ = true;
         done_.wait(lock, ready);
@@ -115,6 +97,7 @@ void EtiBlockReader::work() {
     auto has_work = [this] {
         return claimed_.load(std::memory_order_acquire) < published_.load(std::memory_order_acquire);
     };
+    SpinBudget budget(kSpinFor);
     for (;;) {
         uint64_t c = claimed_.load(std::memory_order_acquire);
         if (c < published_.load(std::memory_order_acquire)) {
@@ -127,7 +110,7 @@ void EtiBlockReader::work() {
             continue;
         }
         if (stopping_.load()) return;
-        if (spin_until([&] { return has_work() || stopping_.load(std::memory_order_relaxed); })) continue;
+        if (budget.spin([&] { return has_work() || stopping_.load(std::memory_order_relaxed); })) continue;
         std::unique_lock<std::mutex> lock(mutex_);
         ++workers_sleeping_;
         work_.wait(lock, [&] { return has_work() || stopping_.load(); });

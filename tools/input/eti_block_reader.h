@@ -12,7 +12,8 @@
 // file): from there on the frames are for a reader that searches.
 //
 // Workers block every signal, and wait for the next block spinning for a
-// short while (blocks of a decode follow each other closely), then asleep.
+// short while (blocks of a decode follow each other closely; SpinBudget),
+// then asleep.
 #pragma once
 
 #include <atomic>
@@ -25,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/common/spin_budget.h"
 #include "tools/input/eti_frame_batch.h"
 
 namespace korvane::tool {
@@ -71,6 +73,7 @@ private:
     size_t frames_per_block_;
     size_t job_count_;
     std::unique_ptr<Job[]> job_slots_;  // job i in slot i % job_count_
+    SpinBudget take_spin_;              // the caller's
     uint64_t submitted_ = 0;            // caller's
     uint64_t taken_ = 0;                // caller's
     std::atomic<uint64_t> published_{0};
