@@ -17,7 +17,7 @@ namespace {
 
 struct Case {
     const char *name;
-    const char *self;                                     // /proc/self/cgroup
+    const char *self;                                          // /proc/self/cgroup
     std::vector<std::pair<const char *, const char *>> files;  // under the root
     unsigned cpus;
 };
@@ -32,18 +32,23 @@ const std::vector<Case> &cases() {
          3},
         {"v2_no_quota", "0::/box\n", {{"box/cpu.max", "max 100000\n"}}, 0},
         {"v2_in_a_namespace_at_its_root", "0::/\n", {{"cpu.max", "400000 100000\n"}}, 4},
-        {"v1_cpu_cpuacct", "4:memory:/x\n3:cpu,cpuacct:/box\n",
-         {{"cpu,cpuacct/box/cpu.cfs_quota_us", "50000\n"}, {"cpu,cpuacct/box/cpu.cfs_period_us", "100000\n"}}, 1},
-        {"v1_unlimited", "3:cpu:/box\n",
-         {{"cpu/box/cpu.cfs_quota_us", "-1\n"}, {"cpu/box/cpu.cfs_period_us", "100000\n"}}, 0},
+        {"v1_cpu_cpuacct",
+         "4:memory:/x\n3:cpu,cpuacct:/box\n",
+         {{"cpu,cpuacct/box/cpu.cfs_quota_us", "50000\n"}, {"cpu,cpuacct/box/cpu.cfs_period_us", "100000\n"}},
+         1},
+        {"v1_unlimited",
+         "3:cpu:/box\n",
+         {{"cpu/box/cpu.cfs_quota_us", "-1\n"}, {"cpu/box/cpu.cfs_period_us", "100000\n"}},
+         0},
         {"v1_and_v2_the_smaller",
          "3:cpu:/\n0::/\n",
          {{"cpu/cpu.cfs_quota_us", "800000"}, {"cpu/cpu.cfs_period_us", "100000"}, {"cpu.max", "600000 100000"}},
          6},
-        {"not_cpu_controllers", "3:cpuacct:/box\n5:cpuset:/box\n",
-         {{"cpuacct/box/cpu.cfs_quota_us", "100000"}, {"cpuacct/box/cpu.cfs_period_us", "100000"}}, 0},
-        {"garbage", "0::/box\nnonsense\n::\n",
-         {{"box/cpu.max", "lots 100000\n"}, {"cpu.max", "100000 0\n"}}, 0},
+        {"not_cpu_controllers",
+         "3:cpuacct:/box\n5:cpuset:/box\n",
+         {{"cpuacct/box/cpu.cfs_quota_us", "100000"}, {"cpuacct/box/cpu.cfs_period_us", "100000"}},
+         0},
+        {"garbage", "0::/box\nnonsense\n::\n", {{"box/cpu.max", "lots 100000\n"}, {"cpu.max", "100000 0\n"}}, 0},
         {"a_path_out_of_the_mount", "0::/../../etc\n", {{"cpu.max", "100000 100000"}}, 0},
         {"none", "", {}, 0},
     };
