@@ -150,6 +150,9 @@ int run_ensemble_decode(const EnsembleCliOptions &options, const InputFile &inpu
     const unsigned threads = decode_threads(options.threads);
     EtiSourceOptions source_options;
     source_options.threaded = threads > 1;
+    // The reader thread beside the decode threads: where they share cores,
+    // a side that waits sleeps at once.
+    source_options.spin_waits = threads + 1 <= cores();
     source_options.reader_signals = {SIGINT, SIGTERM};
     source_options.hand_over_each_read = !regular_file;
     if (regular_file && input.start_offset() >= 0) {

@@ -8,22 +8,23 @@ namespace korvane::tool {
 
 namespace {
 
-// Rounds of a pause before a thread that waits sleeps, where threads share cores.
+// Rounds of a pause before a thread that waits sleeps, where the decode's
+// threads and a reader thread have just a core each.
 constexpr int kSpins = 1000;
 // How long at most a helper looks for the next run (the caller for a run's
 // last tasks) before it sleeps, where the decode's threads have a core each
-// (SpinBudget: less where the waits show the cores are taken): the
-// next batch of a file follows within some 100 us (the caller reads the FIC
-// of 128 frames meanwhile), and a wake-up from sleep costs tens of
-// microseconds. Where they share cores, a
-// helper looks for kSpins rounds: its spinning would take the core from a
-// thread that works.
+// and one is left (SpinBudget: less where the waits show the cores are
+// taken): the next batch of a file follows within some 100 us (the caller
+// reads the FIC of 128 frames meanwhile), and a wake-up from sleep costs
+// tens of microseconds. With just a core each, a helper looks for kSpins
+// rounds; where they share cores, not at all: its spinning would take the
+// core from a thread that works.
 constexpr auto kHelperSpinFor = std::chrono::microseconds(300);
 
 }  // namespace
 
 EnsembleWorkers::EnsembleWorkers(size_t threads)
-    : long_spin_(threads + 1 < usable_cores()), caller_spin_(kHelperSpinFor) {
+    : spin_(threads + 1 <= usable_cores()), long_spin_(threads + 1 < usable_cores()), caller_spin_(kHelperSpinFor) {
     for (size_t i = 1; i < threads; ++i) helpers_.emplace_back([this, i] { help(i); });
 }
 
@@ -56,7 +57,7 @@ void EnsembleWorkers::wake_caller() {
 template <typename Ready>
 bool EnsembleWorkers::spin(Ready ready, SpinBudget &budget) const {
     if (long_spin_) return budget.spin(ready);
-    for (int i = 0; i < kSpins; ++i) {
+    for (int i = 0; i < (spin_ ? kSpins : 0); ++i) {
         if (ready()) return true;
         spin_pause();
     }

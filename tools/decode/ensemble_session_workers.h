@@ -6,8 +6,9 @@
 // holds its state), then any another has not taken yet.
 // Between runs the pool's threads wait spinning (the next batch of a file
 // follows within some 100 us) for 300 us where every thread of the decode
-// has a core of its own (less where waits outlast it: SpinBudget), else for
-// a few microseconds, then sleep. A run is handed over and taken through
+// has a core of its own and one is left (less where waits outlast it:
+// SpinBudget), else for a few microseconds, then sleep; where the threads
+// share cores, they sleep at once. A run is handed over and taken through
 // atomics alone: the lock and the wake-up system calls are paid only by a
 // thread that sleeps and by whoever wakes it, and the caller wakes one
 // sleeping helper, which wakes the next.
@@ -49,8 +50,8 @@ private:
     // Takes tasks of the run set up with tasks n until none is left; id: the thread's share.
     void take_tasks(const std::function<void(size_t)> &task, size_t n, size_t id);
     // Spins until ready() (true) or for as long as the waiting thread may
-    // spin (ready() then): budget's time, or a few rounds where threads
-    // share cores.
+    // spin (ready() then): budget's time, a few rounds where the threads
+    // have just a core each, none where they share cores.
     template <typename Ready>
     bool spin(Ready ready, SpinBudget &budget) const;
     // The caller waits, spinning and then asleep on done_, until ready().
@@ -83,7 +84,8 @@ private:
     uint64_t started_generation_ = 0;
     bool started_ = false;
     std::atomic<bool> quit_{false};
-    bool long_spin_ = false;  // a core for each helper, the caller and a reader thread
+    bool spin_ = false;       // a core for each helper, the caller and a reader thread
+    bool long_spin_ = false;  // and one to spare
     SpinBudget caller_spin_;
 };
 

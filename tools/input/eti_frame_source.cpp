@@ -39,7 +39,10 @@ ByteSpan moved(ByteSpan v, const uint8_t *from, const uint8_t *to) {
 }  // namespace
 
 EtiFrameSource::EtiFrameSource(EtiReader::ReadFn read, const EtiSourceOptions &options)
-    : threaded_(options.threaded), counts_(&none_), hold_previous_(options.threaded && options.hold_previous_batch) {
+    : threaded_(options.threaded),
+      counts_(&none_),
+      hold_previous_(options.threaded && options.hold_previous_batch),
+      spins_(options.spin_waits ? kSpins : 0) {
     if (!threaded_) {
         reader_ = std::make_unique<EtiReader>(std::move(read), options.block_size);
         return;
@@ -106,7 +109,7 @@ void EtiFrameSource::stop() {
 
 EtiFrameSource::Batch *EtiFrameSource::take_free(bool wait) {
     if (wait)
-        for (int i = 0; i < kSpins && free_count_.load() == 0; ++i) pause();
+        for (int i = 0; i < spins_ && free_count_.load() == 0; ++i) pause();
     std::unique_lock<std::mutex> lock(mutex_);
     if (wait && !stopping_ && free_.empty()) {
         reader_sleeps_ = true;
@@ -335,7 +338,7 @@ EtiStatus EtiFrameSource::next() {
                 if (reader_sleeps_) changed_.notify_all();
             }
         }
-        for (int i = 0; i < kSpins && full_count_.load() == 0 && !done_flag_.load(); ++i) pause();
+        for (int i = 0; i < spins_ && full_count_.load() == 0 && !done_flag_.load(); ++i) pause();
         std::unique_lock<std::mutex> lock(mutex_);
         if (full_.empty() && !reader_done_) {
             caller_sleeps_ = true;

@@ -47,6 +47,10 @@ struct EtiSourceOptions {
     // pipe: what one read returned is decoded at once), else when it is full
     // (a file: fewer hand-overs).
     bool hand_over_each_read = true;
+    // With a reader thread: the reader and the caller look for each other's
+    // batch for a moment before they sleep; false where threads share cores
+    // (the look would take the core from the thread it waits for).
+    bool spin_waits = true;
     // With a reader thread: the signals it takes over (their handlers must
     // not restart an interrupted read, and must make the read end).
     std::vector<int> reader_signals;
@@ -127,6 +131,7 @@ private:
     Batch *current_ = nullptr;   // the caller's
     Batch *held_ = nullptr;      // the caller's before it, with hold_previous_
     bool hold_previous_ = false;
+    int spins_ = 0;  // rounds of a pause before a side sleeps
     size_t at_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
