@@ -50,8 +50,14 @@ EtiFrameSource::EtiFrameSource(EtiReader::ReadFn read, const EtiSourceOptions &o
     const bool blocks = options.read_at && options.block_threads > 0;
     size_t batches = options.batches < 2 ? 2 : options.batches;
     if (hold_previous_) ++batches;
-    // Blocks: two in flight for each thread, one with the caller, one handed over.
-    if (blocks && batches < 2 * size_t{options.block_threads} + 2) batches = 2 * size_t{options.block_threads} + 2;
+    // Blocks: four for each thread in flight or handed over, and four with
+    // the caller (the batch read, the one decoded) or coming back to the
+    // reader. Fewer, and a reader thread, block thread or decode thread that
+    // runs late (a busy machine) holds up the others: with two for each
+    // thread, an hour of 4 services took 0.27-0.54 s where it takes
+    // 0.18-0.27 s (15 cores, other jobs on the host), for some 8 MB more.
+    const size_t for_blocks = 4 * size_t{options.block_threads} + 4;
+    if (blocks && batches < for_blocks) batches = for_blocks;
     for (size_t i = 0; i < batches; ++i) {
         auto b = std::make_unique<Batch>(kBatchFrames);
         free_.push_back(b.get());
