@@ -30,7 +30,9 @@ constexpr uint64_t kListAfterFrames = 84;
 // of kMostCores or more kMostDecodeThreads, of kManyCores or more
 // kManyDecodeThreads (an hour of 20 services decodes in some 80 % of the
 // time it takes on 2, and on 6 in 90 % of that on 4), else up to
-// kFewDecodeThreads. Threads a file's raw frames are read and checked on
+// kFewDecodeThreads; with kReaderCores, one (the reader thread has the other
+// core: a second decode thread costs more in hand-overs on shared cores
+// than it gains). Threads a file's raw frames are read and checked on
 // besides (EtiBlockReader): the cores left beside the decode threads and
 // the reader thread, up to kMaxBlockThreads; none on fewer than
 // kBlockCores cores (the reader thread reads, as from a pipe).
@@ -39,6 +41,7 @@ constexpr unsigned kMostDecodeThreads = 6;
 constexpr unsigned kManyCores = 8;
 constexpr unsigned kManyDecodeThreads = 4;
 constexpr unsigned kFewDecodeThreads = 2;
+constexpr unsigned kReaderCores = 2;
 constexpr unsigned kMaxBlockThreads = 3;
 constexpr unsigned kBlockCores = 4;
 constexpr unsigned kPipelineCores = 4;
@@ -64,12 +67,18 @@ void catch_stop_signals() {
 unsigned cores() { return usable_cores(); }
 
 // The threads the services are decoded on: as asked (--threads), else from
-// the cores; 1: everything on this thread, no reader thread.
+// the cores.
 unsigned decode_threads(unsigned asked) {
     if (asked != 0) return asked;
     if (cores() >= kMostCores) return kMostDecodeThreads;
-    return cores() >= kManyCores ? kManyDecodeThreads : std::min(cores(), kFewDecodeThreads);
+    if (cores() >= kManyCores) return kManyDecodeThreads;
+    return cores() <= kReaderCores ? 1 : kFewDecodeThreads;
 }
+
+// Whether the input is read on a reader thread of its own: --threads 1
+// reads and decodes everything on this thread; by default wherever there is
+// a second core.
+bool reader_thread(unsigned asked) { return asked != 0 ? asked > 1 : cores() >= kReaderCores; }
 
 // The threads a file's raw frames are read and checked on, beside decode
 // threads and the reader thread; 0: none.
@@ -149,7 +158,7 @@ int run_ensemble_decode(const EnsembleCliOptions &options, const InputFile &inpu
     // decode_threads() threads, batch by batch.
     const unsigned threads = decode_threads(options.threads);
     EtiSourceOptions source_options;
-    source_options.threaded = threads > 1;
+    source_options.threaded = reader_thread(options.threads);
     // The reader thread beside the decode threads: where they share cores,
     // a side that waits sleeps at once.
     source_options.spin_waits = threads + 1 <= cores();
