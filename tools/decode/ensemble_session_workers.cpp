@@ -49,11 +49,6 @@ void EnsembleWorkers::wake_caller() {
     done_.notify_all();
 }
 
-// The caller sets caller_sleeps_ before it looks at ready() under the lock,
-// a waker changes what ready() reads before it looks at caller_sleeps_: one
-// of them sees the other (all sequentially consistent), and a waker that
-// sees the caller asleep takes the lock, so the notify cannot fall between
-// the caller's look and its sleep.
 template <typename Ready>
 bool EnsembleWorkers::spin(Ready ready, SpinBudget &budget) const {
     if (long_spin_) return budget.spin(ready);
@@ -64,6 +59,11 @@ bool EnsembleWorkers::spin(Ready ready, SpinBudget &budget) const {
     return ready();
 }
 
+// The caller sets caller_sleeps_ before it looks at ready() under the lock,
+// a waker changes what ready() reads before it looks at caller_sleeps_: one
+// of them sees the other (all sequentially consistent), and a waker that
+// sees the caller asleep takes the lock, so the notify cannot fall between
+// the caller's look and its sleep.
 template <typename Ready>
 void EnsembleWorkers::caller_wait(Ready ready) {
     if (spin(ready, caller_spin_)) return;
