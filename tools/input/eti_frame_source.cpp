@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "tools/common/spin_budget.h"
+
 namespace korvane::tool {
 
 namespace {
@@ -24,12 +26,6 @@ sigset_t signal_set(const std::vector<int> &signals) {
 // Rounds of a pause before a side that waits for the other sleeps (a few
 // microseconds: a hand-over that is just coming costs no system calls).
 constexpr int kSpins = 500;
-
-inline void pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
 
 // The view v of a frame at from, moved with the frame's bytes to to.
 ByteSpan moved(ByteSpan v, const uint8_t *from, const uint8_t *to) {
@@ -115,7 +111,7 @@ void EtiFrameSource::stop() {
 
 EtiFrameSource::Batch *EtiFrameSource::take_free(bool wait) {
     if (wait)
-        for (int i = 0; i < spins_ && free_count_.load() == 0; ++i) pause();
+        for (int i = 0; i < spins_ && free_count_.load() == 0; ++i) spin_pause();
     std::unique_lock<std::mutex> lock(mutex_);
     if (wait && !stopping_ && free_.empty()) {
         reader_sleeps_ = true;
@@ -344,7 +340,7 @@ EtiStatus EtiFrameSource::next() {
                 if (reader_sleeps_) changed_.notify_all();
             }
         }
-        for (int i = 0; i < spins_ && full_count_.load() == 0 && !done_flag_.load(); ++i) pause();
+        for (int i = 0; i < spins_ && full_count_.load() == 0 && !done_flag_.load(); ++i) spin_pause();
         std::unique_lock<std::mutex> lock(mutex_);
         if (full_.empty() && !reader_done_) {
             caller_sleeps_ = true;
