@@ -79,11 +79,15 @@ Bytes twenty_services(const Inputs &in, uint64_t frames) {
 // frame decoded and the end status, then each service's totals. at_offsets:
 // read as a file is, at offsets, its raw frames in blocks of 7 on threads
 // threads besides, and each batch read while the one before is decoded.
+// services: those decoded (--service), all when empty; workers: the
+// threads the services were decoded on at the end.
 std::string decode(const Bytes &eti, size_t threads, size_t piece, uint64_t stop_after, bool json,
-                   const std::string &slides, bool at_offsets = false) {
+                   const std::string &slides, bool at_offsets, const std::vector<std::string> &services,
+                   size_t &workers) {
     EnsembleDecodeOptions options;
     options.json = json;
     options.output = slides;
+    options.services = services;
     std::string out;
     EnsembleSession session(options, [&](const std::string &line) {
         std::string l = line;
@@ -124,6 +128,7 @@ std::string decode(const Bytes &eti, size_t threads, size_t piece, uint64_t stop
         if (source.batch_done()) session.hand_off();
     }
     session.flush();
+    workers = session.worker_threads();
     source.stop();
     const EtiCounts &c = source.counts();
     out += "status " + std::to_string(int(status)) + " frames " + std::to_string(c.frames) + " header " +
@@ -149,6 +154,8 @@ struct Case {
     bool json;
     bool slides;       // written to a folder
     bool slide_fails;  // files limited to 3,000 bytes: the decode stops at a slide it cannot write
+    // Only these services decoded (empty: all): fewer than the threads asked.
+    std::vector<std::string> services = {};
 };
 
 const Case kCases[] = {
@@ -157,6 +164,9 @@ const Case kCases[] = {
     {"damaged_text_slides", 65536, true, UINT64_MAX, false, true, false},
     {"stopped_early", 4093, true, 700, true, false, false},
     {"slide_not_written", 65536, false, UINT64_MAX, true, true, true},
+    // One service, then a second (the late one): decoded on the caller's
+    // thread alone, then on two.
+    {"fewer_services_than_threads", 65536, false, UINT64_MAX, true, true, false, {"0x5002", "0x5020"}},
 };
 
 class EtiFrameSourceThreads : public ::testing::TestWithParam<Case> {
@@ -209,14 +219,18 @@ TEST_P(EtiFrameSourceThreads, SameOutputAsOneThread) {
         struct rlimit limited = unlimited;
         limited.rlim_cur = 3000;
         if (c.slide_fails) setrlimit(RLIMIT_FSIZE, &limited);
-        const std::string out = tool::decode(eti, threads, c.piece, c.stop_after, c.json, folder, at_offsets);
+        size_t workers = 0;
+        const std::string out =
+            tool::decode(eti, threads, c.piece, c.stop_after, c.json, folder, at_offsets, c.services, workers);
         if (c.slide_fails) setrlimit(RLIMIT_FSIZE, &unlimited);
+        // No thread beyond one per service decoded.
+        EXPECT_EQ(workers, c.services.empty() ? threads : std::min(threads, c.services.size()));
         return out;
     };
     if (c.slide_fails) std::signal(SIGXFSZ, SIG_IGN);
     const std::string one = decode(1, slides("-1"));
     // Events of every service, the late one's among them.
-    ASSERT_GT(std::count(one.begin(), one.end(), '\n'), 40) << one;
+    ASSERT_GT(std::count(one.begin(), one.end(), '\n'), c.services.empty() ? 40 : 4) << one;
     EXPECT_NE(one.find("0x5020"), std::string::npos) << one;
     if (c.damaged) {
         EXPECT_EQ(one.find("header 0 mst 0 sync 0"), std::string::npos) << "damage counted";

@@ -1,5 +1,7 @@
 #include "tools/decode/ensemble_session.h"
 
+#include <algorithm>
+
 #include "tools/decode/ensemble_session_workers.h"
 #include "tools/decode/event_records.h"
 #include "tools/text/slide_names.h"
@@ -228,6 +230,7 @@ void EnsembleSession::reconcile(uint64_t index) {
     feeding_.clear();
     for (auto &entry : runs_)
         if (entry.second->decoder) feeding_.push_back(entry.second.get());
+    fit_workers();
     // Frames are kept only while a decoder may still start from them; once
     // none waits, what was kept is stale.
     if (pending_ && !pending) history_.clear();
@@ -292,6 +295,19 @@ void EnsembleSession::on_frame(const EtiFrame &frame, uint64_t index) {
 
 void EnsembleSession::set_threads(size_t threads) {
     flush();
+    threads_ = threads;
+    fit_workers();
+}
+
+size_t EnsembleSession::worker_threads() const { return workers_ ? workers_->threads() : 1; }
+
+void EnsembleSession::fit_workers() {
+    // A thread beyond one per service would only wait for work: its spinning
+    // takes a core from the threads that read and decode (an hour of 4
+    // services on 6 threads cost a third more CPU time than on 4), its
+    // wake-ups the caller's time.
+    const size_t threads = std::min(threads_, std::max<size_t>(feeding_.size(), 1));
+    if (threads == worker_threads()) return;
     workers_.reset();
     if (threads > 1) workers_ = std::make_unique<EnsembleWorkers>(threads);
 }

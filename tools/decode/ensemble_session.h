@@ -119,6 +119,8 @@ public:
     // Decoders alive now (bounded by the services on air), and the services followed.
     size_t decoders() const;
     size_t services_followed() const { return runs_.size(); }
+    // The threads the services are decoded on now, the caller's among them.
+    size_t worker_threads() const;
 
 private:
     struct Run;
@@ -132,6 +134,10 @@ private:
     // what the FIC has not named for 60 s).
     bool reconcile_due(uint64_t index, bool fic_moved);
     void reconcile(uint64_t index);
+    // The worker threads: as set_threads() asked, at most one per service
+    // decoded (none beside the caller's for one). Only while nothing is
+    // being decoded.
+    void fit_workers();
     // On a worker thread: run's decoder fed a kept frame, what it delivers kept with it.
     void feed_kept(Run &run, const EtiFrame &frame, uint64_t index);
     // What run kept, delivered as on one thread; false once error() is set.
@@ -164,6 +170,7 @@ private:
     std::map<uint16_t, uint64_t> waiting_;  // those services, by SId: the frame FIG 0/2 first named them
     SlideFactsCache slide_facts_;
     uint64_t frame_ = 0;
+    size_t threads_ = 1;  // as set_threads() asked
     std::unique_ptr<EnsembleWorkers> workers_;
     std::vector<Kept> kept_;
     bool pipelined_ = false;
