@@ -34,7 +34,11 @@ constexpr uint64_t kListAfterFrames = 84;
 // core: a second decode thread costs more in hand-overs on shared cores
 // than it gains). Threads a file's raw frames are read and checked on
 // besides (EtiBlockReader): the cores left beside the decode threads and
-// the reader thread, up to kMaxBlockThreads; none on fewer than
+// the reader thread, at least kMinBlockThreads (on 4 cores one block thread
+// alone bounds the decode by its copy of the file: 2 took an hour of 4
+// services in 1.04-1.36x of cat's time where 1 took 1.49-1.71x, of 20
+// services in 1.65-2.34x against 1.94-2.71x; the reader thread mostly
+// waits for blocks) and up to kMaxBlockThreads; none on fewer than
 // kBlockCores cores (the reader thread reads, as from a pipe).
 constexpr unsigned kMostCores = 12;
 constexpr unsigned kMostDecodeThreads = 6;
@@ -42,6 +46,7 @@ constexpr unsigned kManyCores = 8;
 constexpr unsigned kManyDecodeThreads = 4;
 constexpr unsigned kFewDecodeThreads = 2;
 constexpr unsigned kReaderCores = 2;
+constexpr unsigned kMinBlockThreads = 2;
 constexpr unsigned kMaxBlockThreads = 3;
 constexpr unsigned kBlockCores = 4;
 constexpr unsigned kPipelineCores = 4;
@@ -84,8 +89,8 @@ bool reader_thread(unsigned asked) { return asked != 0 ? asked > 1 : cores() >= 
 // threads and the reader thread; 0: none.
 unsigned block_threads(unsigned decode) {
     if (cores() < kBlockCores) return 0;
-    const unsigned left = cores() > decode + 1 ? cores() - decode - 1 : 1u;
-    return std::min(left, kMaxBlockThreads);
+    const unsigned left = cores() > decode + 1 ? cores() - decode - 1 : 0u;
+    return std::min(std::max(left, kMinBlockThreads), kMaxBlockThreads);
 }
 
 void print_error(const std::string &message) { std::fprintf(stderr, "korvane: %s\n", message.c_str()); }
