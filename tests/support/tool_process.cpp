@@ -48,6 +48,7 @@ ToolResult run_tool(const std::vector<std::string> &args, const ToolRunOptions &
     for (auto &a : argv_strings) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    const std::string procs = options.cgroup.empty() ? std::string() : options.cgroup + "/cgroup.procs";
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int in_fd = ::open(options.stdin_path.empty() ? "/dev/null" : options.stdin_path.c_str(), O_RDONLY);
@@ -59,6 +60,12 @@ ToolResult run_tool(const std::vector<std::string> &args, const ToolRunOptions &
             const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                                static_cast<rlim_t>(options.file_size_limit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (!procs.empty()) {
+            // "0": the writing process (cgroup v1 and v2).
+            const int fd = ::open(procs.c_str(), O_WRONLY);
+            if (fd < 0 || ::write(fd, "0\n", 2) != 2) ::_exit(126);
+            ::close(fd);
         }
         ::execv(tool.c_str(), argv.data());
         ::_exit(127);

@@ -18,6 +18,9 @@ struct ToolRunOptions {
     bool closed_stdout = false;  // standard output is a pipe nobody reads
     std::string stdout_path;     // standard output to this file instead (e.g. /dev/full)
     long file_size_limit = 0;    // RLIMIT_FSIZE of the tool in bytes; 0: none
+    // A control group folder the tool runs in (its pid written to
+    // cgroup.procs before it starts; exit code 126 when that fails); empty: none.
+    std::string cgroup;
 };
 
 // Path of the tool binary, or empty when the build has none.

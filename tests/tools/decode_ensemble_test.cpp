@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,22 +162,24 @@ TEST_F(DecodeEnsemble, ReferenceRecordingGivesEveryServiceItsManifest) {
     EXPECT_EQ(lines.back()["labels"], events(lines, "label").size());
 }
 
+// A decode's JSON lines without the run's own time, which differs from run to run.
+std::vector<Json> timeless(std::vector<Json> lines) {
+    for (Json &j : lines) j.erase("seconds");
+    return lines;
+}
+
 // The reference recording on one thread (no reader thread) and on several:
 // the same events in the same order, also when a slide cannot be written;
 // a thread count of none is refused.
 TEST_F(DecodeEnsemble, AnyNumberOfThreadsGivesTheSameEvents) {
-    auto strip = [](std::vector<Json> lines) {
-        for (Json &j : lines) j.erase("seconds");
-        return lines;
-    };
     const ToolResult one = run_tool({"decode", "--json", "--threads", "1", eti_});
     ASSERT_EQ(one.exit_code, 0) << one.err;
-    const auto want = strip(json_lines(one.out));
+    const auto want = timeless(json_lines(one.out));
     EXPECT_GE(events(want, "label").size(), 10u);
     for (const char *threads : {"2", "4"}) {
         const ToolResult many = run_tool({"decode", "--json", "--threads", threads, eti_});
         ASSERT_EQ(many.exit_code, 0) << many.err;
-        EXPECT_EQ(strip(json_lines(many.out)), want) << threads << " threads";
+        EXPECT_EQ(timeless(json_lines(many.out)), want) << threads << " threads";
     }
     // A slide that cannot be written (files limited to 5,000 bytes) stops
     // the decode where it stops on one thread, also when the batch after it
@@ -189,7 +192,7 @@ TEST_F(DecodeEnsemble, AnyNumberOfThreadsGivesTheSameEvents) {
         const ToolResult r = run_tool({"decode", "--json", "--threads", threads, "-o", folder, eti_}, full);
         EXPECT_EQ(r.exit_code, 4) << r.err;
         EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
-        return strip(json_lines(r.out));
+        return timeless(json_lines(r.out));
     };
     const auto stopped_one = stopped("1");
     ASSERT_FALSE(stopped_one.empty());
@@ -200,6 +203,71 @@ TEST_F(DecodeEnsemble, AnyNumberOfThreadsGivesTheSameEvents) {
         EXPECT_EQ(refused.exit_code, 2) << bad;
         EXPECT_EQ(split_lines(refused.err).size(), 1u) << refused.err;
     }
+}
+
+// A new control group of the pids controller below this process's own
+// (cgroup v1, or v2 with the controller given to its children), with
+// pids.max to write; empty where there is none to be made.
+std::string new_pids_group(const std::string &name) {
+    std::vector<std::string> parents = {"/sys/fs/cgroup/pids"};
+    std::ifstream own("/proc/self/cgroup");
+    for (std::string line; std::getline(own, line);)
+        if (line.rfind("0::", 0) == 0)
+            for (const char *root : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"})
+                parents.push_back(root + line.substr(3));
+    for (const std::string &parent : parents) {
+        const std::string group = parent + "/" + name;
+        ::rmdir(group.c_str());
+        if (::mkdir(group.c_str(), 0755) != 0) continue;
+        if (std::ifstream(group + "/pids.max")) return group;
+        ::rmdir(group.c_str());
+    }
+    return {};
+}
+
+// Where the system gives fewer threads than the decode would start (a
+// process limit: here a control group's pids.max), it decodes on those it
+// gets, down to none beside its own: the same events and summaries, exit 0.
+// Before, a thread that could not start aborted the tool or hung it.
+TEST_F(DecodeEnsemble, FewerThreadsThanAskedGiveTheSameEvents) {
+    const ToolResult all = run_tool({"decode", "--json", "--threads", "4", eti_});
+    ASSERT_EQ(all.exit_code, 0) << all.err;
+    const auto want = timeless(json_lines(all.out));
+    const std::string group = new_pids_group("korvane-test-" + std::to_string(::getpid()));
+    if (group.empty())
+        GTEST_SKIP() << "no pids control group can be made here (cgroup v1 pids, or v2 with pids delegated)";
+    ToolRunOptions limited;
+    limited.cgroup = group;
+    auto set_limit = [&](int tasks) {
+        std::ofstream limit(group + "/pids.max");
+        limit << tasks << "\n";
+        limit.close();
+        EXPECT_TRUE(limit) << "pids.max of " << group << " not set";
+    };
+    // LeakSanitizer (the sanitizer builds) looks for leaks at the end on a
+    // thread of its own, which a limit of one task denies.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : std::string();
+    ::setenv("ASAN_OPTIONS", (asan_options + "detect_leaks=0").c_str(), 1);
+    // The group may be made but not joined (a delegation that does not
+    // allow it), and a tool that starts no thread may still need one (an
+    // emulator's own).
+    set_limit(1);
+    const ToolResult probe = run_tool({"--version"}, limited);
+    if (probe.exit_code != 0) {
+        ::rmdir(group.c_str());
+        GTEST_SKIP() << (probe.exit_code == 126 ? "cannot start a process in " + group
+                                                : "the tool does not start on one task here: " + probe.err);
+    }
+    // 1: the tool's own thread alone; then the reader thread, block threads
+    // and decode threads as far as they go.
+    for (int tasks : {1, 2, 3, 5}) {
+        set_limit(tasks);
+        const ToolResult r = run_tool({"decode", "--json", "--threads", "4", eti_}, limited);
+        EXPECT_EQ(r.exit_code, 0) << tasks << " tasks: " << r.err;
+        EXPECT_EQ(timeless(json_lines(r.out)), want) << tasks << " tasks";
+    }
+    EXPECT_EQ(::rmdir(group.c_str()), 0) << group;
 }
 
 TEST_F(DecodeEnsemble, OneServiceBySidOrLabel) {
@@ -269,21 +337,17 @@ TEST_F(DecodeEnsemble, EveryFormAndAPipeGiveTheSameEvents) {
         ASSERT_EQ(b.exit_code, 0) << b.err;
         files.push_back(path);
     }
-    auto strip = [](std::vector<Json> lines) {
-        for (Json &j : lines) j.erase("seconds");
-        return lines;
-    };
     const ToolResult raw = run_tool({"decode", "--json", files[0]});
     ASSERT_EQ(raw.exit_code, 0) << raw.err;
-    const auto want = strip(json_lines(raw.out));
+    const auto want = timeless(json_lines(raw.out));
     EXPECT_GE(events(want, "label").size(), 5u);
     for (const std::string &f : files) {
         const ToolResult file = run_tool({"decode", "--json", f});
-        EXPECT_EQ(strip(json_lines(file.out)), want) << f;
+        EXPECT_EQ(timeless(json_lines(file.out)), want) << f;
         ToolRunOptions piped;
         piped.stdin_path = f;
         const ToolResult pipe = run_tool({"decode", "--json", "-"}, piped);
-        EXPECT_EQ(strip(json_lines(pipe.out)), want) << f << " through a pipe";
+        EXPECT_EQ(timeless(json_lines(pipe.out)), want) << f << " through a pipe";
     }
 }
 

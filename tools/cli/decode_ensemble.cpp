@@ -189,7 +189,9 @@ int run_ensemble_decode(const EnsembleCliOptions &options, const InputFile &inpu
     source_options.hold_previous_batch = pipelined;
     EtiFrameSource reader(probe.reader(fd, &stop_requested), source_options);
     session.set_threads(threads);
-    session.set_pipelined(pipelined);
+    // Without the reader thread (none to be had) a frame is valid only until the next.
+    const bool decoded_behind = pipelined && reader.threaded();
+    session.set_pipelined(decoded_behind);
     // The reader's counts at each frame not yet delivered (the batch being
     // decoded and the one being read): where a decode that stops at an
     // unwritable slide stood.
@@ -207,7 +209,7 @@ int run_ensemble_decode(const EnsembleCliOptions &options, const InputFile &inpu
             session.hand_off();
             if (session.error().empty()) {
                 // Delivered now: the frames before those handed off (pipelined), or all.
-                const uint64_t delivered = pipelined ? handed_first : index;
+                const uint64_t delivered = decoded_behind ? handed_first : index;
                 batch_counts.erase(batch_counts.begin(), batch_counts.begin() + long(delivered - batch_first));
                 batch_first = delivered;
                 handed_first = index;

@@ -1,6 +1,8 @@
 #include "tools/decode/ensemble_session_workers.h"
 
 #include <chrono>
+#include <new>
+#include <system_error>
 
 #include "tools/common/cores.h"
 
@@ -25,7 +27,17 @@ constexpr auto kHelperSpinFor = std::chrono::microseconds(300);
 
 EnsembleWorkers::EnsembleWorkers(size_t threads)
     : spin_(threads + 1 <= usable_cores()), long_spin_(threads + 1 < usable_cores()), caller_spin_(kHelperSpinFor) {
-    for (size_t i = 1; i < threads; ++i) helpers_.emplace_back([this, i] { help(i); });
+    // Where the system gives fewer threads than asked (a process or system
+    // limit, reached while the services change on a pipe that runs for
+    // days), the services are decoded on those it gave: the output is the
+    // same on any number. Helpers look at helpers_ only once a run is set
+    // up, after this.
+    try {
+        helpers_.reserve(threads > 1 ? threads - 1 : 0);
+        for (size_t i = 1; i < threads; ++i) helpers_.emplace_back([this, i] { help(i); });
+    } catch (const std::system_error &) {
+    } catch (const std::bad_alloc &) {
+    }
 }
 
 EnsembleWorkers::~EnsembleWorkers() {

@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <new>
+#include <system_error>
 
 namespace korvane::tool {
 
@@ -29,7 +31,14 @@ EtiBlockReader::EtiBlockReader(ReadAtFn read_at, unsigned threads, size_t frames
     sigset_t all, before;
     sigfillset(&all);
     const bool masked = pthread_sigmask(SIG_SETMASK, &all, &before) == 0;
-    for (unsigned i = 0; i < (threads < 1 ? 1 : threads); ++i) workers_.emplace_back([this] { work(); });
+    // Where the system gives fewer threads than asked (a process or system
+    // limit), the blocks are read on those it gave, or by submit() itself.
+    try {
+        workers_.reserve(threads < 1 ? 1 : threads);
+        for (unsigned i = 0; i < (threads < 1 ? 1 : threads); ++i) workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error &) {
+    } catch (const std::bad_alloc &) {
+    }
     if (masked) pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
@@ -74,6 +83,12 @@ void EtiBlockReader::submit(EtiFrameBatch *b, uint64_t offset) {
     Job &j = job(submitted_);
     j.batch = b;
     j.offset = offset;
+    if (workers_.empty()) {
+        check_block(read_at_, *b, offset, frames_per_block_);
+        j.ready.store(true, std::memory_order_relaxed);
+        ++submitted_;
+        return;
+    }
     j.ready.store(false, std::memory_order_relaxed);
     published_.store(++submitted_, std::memory_order_release);
     const std::lock_guard<std::mutex> lock(mutex_);

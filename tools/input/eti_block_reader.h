@@ -50,7 +50,8 @@ public:
     bool can_submit() const { return in_flight() < job_count_; }
 
     // The caller's side, one thread: reads the block at offset into b (its
-    // bytes hold a block) on a worker.
+    // bytes hold a block) on a worker (where no worker could be started, at
+    // once).
     void submit(EtiFrameBatch *b, uint64_t offset);
     // The block submitted first of those not yet taken, once checked.
     EtiFrameBatch *take();

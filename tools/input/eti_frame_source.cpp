@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "tools/common/spin_budget.h"
@@ -67,12 +68,21 @@ EtiFrameSource::EtiFrameSource(EtiReader::ReadFn read, const EtiSourceOptions &o
         const sigset_t set = signal_set(signals_);
         mask_changed_ = pthread_sigmask(SIG_BLOCK, &set, &caller_mask_) == 0;
     }
-    if (blocks) {
-        reader_thread_ = std::thread([this, options] { read_blocks(options); });
-        return;
+    // Where the system gives no thread (a process or system limit), the
+    // frames are read on the caller's thread, as without one.
+    try {
+        if (blocks)
+            reader_thread_ = std::thread([this, options] { read_blocks(options); });
+        else
+            reader_thread_ =
+                std::thread([this, read, size = options.block_size]() mutable { read_ahead(std::move(read), size); });
+    } catch (const std::system_error &) {
+        if (mask_changed_) pthread_sigmask(SIG_SETMASK, &caller_mask_, nullptr);
+        mask_changed_ = false;
+        threaded_ = false;
+        hold_previous_ = false;
+        reader_ = std::make_unique<EtiReader>(std::move(read), options.block_size);
     }
-    reader_thread_ = std::thread(
-        [this, read = std::move(read), size = options.block_size]() mutable { read_ahead(std::move(read), size); });
 }
 
 EtiFrameSource::~EtiFrameSource() { stop(); }
