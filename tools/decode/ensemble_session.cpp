@@ -304,7 +304,7 @@ size_t EnsembleSession::worker_threads() const { return workers_ ? workers_->thr
 void EnsembleSession::fit_workers() {
     // A thread beyond one per service would only wait for work: its spinning
     // takes a core from the threads that read and decode (an hour of 4
-    // services on 6 threads cost a third more CPU time than on 4), its
+    // services on 6 threads cost a fifth more CPU time than on 4), its
     // wake-ups the caller's time.
     const size_t threads = std::min(threads_, std::max<size_t>(feeding_.size(), 1));
     if (threads == worker_threads()) return;
