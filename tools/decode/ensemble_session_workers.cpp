@@ -1,10 +1,9 @@
 #include "tools/decode/ensemble_session_workers.h"
 
 #include <chrono>
-#include <new>
-#include <system_error>
 
 #include "tools/common/cores.h"
+#include "tools/common/start_threads.h"
 
 namespace korvane::tool {
 
@@ -32,12 +31,7 @@ EnsembleWorkers::EnsembleWorkers(size_t threads)
     // days), the services are decoded on those it gave: the output is the
     // same on any number. Helpers look at helpers_ only once a run is set
     // up, after this.
-    try {
-        helpers_.reserve(threads > 1 ? threads - 1 : 0);
-        for (size_t i = 1; i < threads; ++i) helpers_.emplace_back([this, i] { help(i); });
-    } catch (const std::system_error &) {
-    } catch (const std::bad_alloc &) {
-    }
+    start_threads(helpers_, 1, threads > 1 ? threads - 1 : 0, [this](size_t i) { help(i); });
 }
 
 EnsembleWorkers::~EnsembleWorkers() {

@@ -4,8 +4,8 @@
 #include <signal.h>
 
 #include <chrono>
-#include <new>
-#include <system_error>
+
+#include "tools/common/start_threads.h"
 
 namespace korvane::tool {
 
@@ -33,12 +33,7 @@ EtiBlockReader::EtiBlockReader(ReadAtFn read_at, unsigned threads, size_t frames
     const bool masked = pthread_sigmask(SIG_SETMASK, &all, &before) == 0;
     // Where the system gives fewer threads than asked (a process or system
     // limit), the blocks are read on those it gave, or by submit() itself.
-    try {
-        workers_.reserve(threads < 1 ? 1 : threads);
-        for (unsigned i = 0; i < (threads < 1 ? 1 : threads); ++i) workers_.emplace_back([this] { work(); });
-    } catch (const std::system_error &) {
-    } catch (const std::bad_alloc &) {
-    }
+    start_threads(workers_, 0, threads < 1 ? 1 : threads, [this](size_t) { work(); });
     if (masked) pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
