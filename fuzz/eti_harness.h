@@ -104,7 +104,8 @@ inline bool same_counts(const tool::EtiCounts &a, const tool::EtiCounts &b) {
            a.truncated == b.truncated;
 }
 
-// The input read as a file is, at offsets: raw frames in blocks on threads.
+// The input read as a file is, at offsets: raw frames in blocks on two
+// threads, or (an input of odd length) by the reader thread itself.
 inline std::vector<uint32_t> read_in_blocks(const uint8_t *data, size_t size, tool::EtiCounts &counts) {
     tool::EtiSourceOptions options;
     options.threaded = true;
@@ -114,7 +115,7 @@ inline std::vector<uint32_t> read_in_blocks(const uint8_t *data, size_t size, to
         std::memcpy(buf, data + offset, k);
         return static_cast<long>(k);
     };
-    options.block_threads = 2;
+    options.block_threads = size % 2 == 0 ? 2 : 0;
     options.block_frames = 3;
     tool::EtiFrameSource source([](uint8_t *, size_t) -> long { return 0; }, options);
     std::vector<uint32_t> seen;

@@ -76,13 +76,14 @@ Bytes twenty_services(const Inputs &in, uint64_t frames) {
 // What a decode on threads threads delivers (as `korvane decode` runs it:
 // a reader thread and the services decoded batch by batch, or all on this
 // thread): its lines, then a line of the counts as they stood at the last
-// frame decoded and the end status, then each service's totals. at_offsets:
-// read as a file is, at offsets, its raw frames in blocks of 7 on threads
-// threads besides, and each batch read while the one before is decoded.
+// frame decoded and the end status, then each service's totals.
+// block_threads, unless negative: read as a file is, at offsets, its raw
+// frames in blocks of 7 on block_threads threads besides, each batch read
+// while the one before is decoded (0: the reader thread reads the blocks).
 // services: those decoded (--service), all when empty; workers: the
 // threads the services were decoded on at the end.
 std::string decode(const Bytes &eti, size_t threads, size_t piece, uint64_t stop_after, bool json,
-                   const std::string &slides, bool at_offsets, const std::vector<std::string> &services,
+                   const std::string &slides, int block_threads, const std::vector<std::string> &services,
                    size_t &workers) {
     EnsembleDecodeOptions options;
     options.json = json;
@@ -108,17 +109,18 @@ std::string decode(const Bytes &eti, size_t threads, size_t piece, uint64_t stop
     EtiSourceOptions source_options;
     source_options.threaded = threads > 1;
     source_options.batches = 2;
-    if (at_offsets) {
+    if (block_threads >= 0) {
         source_options.read_at = [&eti, piece](uint8_t *buf, size_t n, uint64_t offset) -> long {
             if (offset >= eti.size()) return 0;
             n = std::min({n, piece, size_t(eti.size() - offset)});
             std::copy(eti.begin() + long(offset), eti.begin() + long(offset + n), buf);
             return long(n);
         };
-        source_options.block_threads = unsigned(threads);
+        source_options.block_threads = unsigned(block_threads);
         source_options.block_frames = 7;
-        source_options.hold_previous_batch = true;
-        session.set_pipelined(true);
+        // Read ahead while decoding where there are block threads, as the tool does.
+        source_options.hold_previous_batch = block_threads > 0;
+        session.set_pipelined(block_threads > 0);
     }
     EtiFrameSource source(read, source_options);
     uint64_t index = 0;
@@ -215,13 +217,13 @@ TEST_P(EtiFrameSourceThreads, SameOutputAsOneThread) {
     // in the same frame, cannot be written (as on a full disk).
     struct rlimit unlimited {};
     getrlimit(RLIMIT_FSIZE, &unlimited);
-    auto decode = [&](size_t threads, const std::string &folder, bool at_offsets = false) {
+    auto decode = [&](size_t threads, const std::string &folder, int block_threads = -1) {
         struct rlimit limited = unlimited;
         limited.rlim_cur = 3000;
         if (c.slide_fails) setrlimit(RLIMIT_FSIZE, &limited);
         size_t workers = 0;
         const std::string out =
-            tool::decode(eti, threads, c.piece, c.stop_after, c.json, folder, at_offsets, c.services, workers);
+            tool::decode(eti, threads, c.piece, c.stop_after, c.json, folder, block_threads, c.services, workers);
         if (c.slide_fails) setrlimit(RLIMIT_FSIZE, &unlimited);
         // No thread beyond one per service decoded.
         EXPECT_EQ(workers, c.services.empty() ? threads : std::min(threads, c.services.size()));
@@ -257,11 +259,13 @@ TEST_P(EtiFrameSourceThreads, SameOutputAsOneThread) {
     for (size_t threads : {2, 4}) {
         EXPECT_EQ(decode(threads, slides("-n")), one) << threads << " threads";
         if (c.slides) same_slides("-n");
-        EXPECT_EQ(decode(threads, slides("-b"), true), one) << threads << " threads, read at offsets in blocks";
+        EXPECT_EQ(decode(threads, slides("-b"), int(threads)), one) << threads << " threads, read at offsets in blocks";
         if (c.slides) same_slides("-b");
+        EXPECT_EQ(decode(threads, slides("-r"), 0), one) << threads << " threads, blocks read by the reader thread";
+        if (c.slides) same_slides("-r");
     }
     if (c.slides)
-        for (const char *d : {"-1", "-n", "-b"}) std::filesystem::remove_all(dir + d);
+        for (const char *d : {"-1", "-n", "-b", "-r"}) std::filesystem::remove_all(dir + d);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EtiFrameSourceThreads, ::testing::ValuesIn(kCases),

@@ -39,7 +39,7 @@ constexpr uint64_t kListAfterFrames = 84;
 // services in 1.04-1.36x of cat's time where 1 took 1.49-1.71x, of 20
 // services in 1.65-2.34x against 1.94-2.71x; the reader thread mostly
 // waits for blocks) and up to kMaxBlockThreads; none on fewer than
-// kBlockCores cores (the reader thread reads, as from a pipe).
+// kBlockCores cores (the reader thread reads the blocks itself).
 constexpr unsigned kMostCores = 12;
 constexpr unsigned kMostDecodeThreads = 6;
 constexpr unsigned kManyCores = 8;
@@ -86,7 +86,7 @@ unsigned decode_threads(unsigned asked) {
 bool reader_thread(unsigned asked) { return asked != 0 ? asked > 1 : cores() >= kReaderCores; }
 
 // The threads a file's raw frames are read and checked on, beside decode
-// threads and the reader thread; 0: none.
+// threads and the reader thread; 0: none, the reader thread reads them.
 unsigned block_threads(unsigned decode) {
     if (cores() < kBlockCores) return 0;
     const unsigned left = cores() > decode + 1 ? cores() - decode - 1 : 0u;

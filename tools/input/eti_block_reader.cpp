@@ -27,13 +27,14 @@ EtiBlockReader::EtiBlockReader(ReadAtFn read_at, unsigned threads, size_t frames
       job_count_(most_in_flight < 1 ? 1 : most_in_flight),
       job_slots_(new Job[job_count_]),
       take_spin_(kSpinFor) {
+    if (threads == 0) return;
     // Workers take no signal: they start with every one blocked.
     sigset_t all, before;
     sigfillset(&all);
     const bool masked = pthread_sigmask(SIG_SETMASK, &all, &before) == 0;
     // Where the system gives fewer threads than asked (a process or system
     // limit), the blocks are read on those it gave, or by submit() itself.
-    start_threads(workers_, 0, threads < 1 ? 1 : threads, [this](size_t) { work(); });
+    start_threads(workers_, 0, threads, [this](size_t) { work(); });
     if (masked) pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 

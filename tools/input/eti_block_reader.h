@@ -37,8 +37,9 @@ public:
     // on an error. Called on the workers, several at once.
     using ReadAtFn = std::function<long(uint8_t *buf, size_t n, uint64_t offset)>;
 
-    // threads workers; blocks of frames_per_block frames; at most
-    // most_in_flight blocks submitted and not yet taken back.
+    // threads workers (0: none, submit() reads each block itself); blocks
+    // of frames_per_block frames; at most most_in_flight blocks submitted
+    // and not yet taken back.
     EtiBlockReader(ReadAtFn read_at, unsigned threads, size_t frames_per_block, size_t most_in_flight);
     // Ends the workers once the blocks submitted are read.
     ~EtiBlockReader();

@@ -44,7 +44,7 @@ EtiFrameSource::EtiFrameSource(EtiReader::ReadFn read, const EtiSourceOptions &o
         reader_ = std::make_unique<EtiReader>(std::move(read), options.block_size);
         return;
     }
-    const bool blocks = options.read_at && options.block_threads > 0;
+    const bool blocks = static_cast<bool>(options.read_at);
     size_t batches = options.batches < 2 ? 2 : options.batches;
     if (hold_previous_) ++batches;
     // Blocks: four for each thread in flight or handed over, and four with
@@ -240,7 +240,9 @@ void EtiFrameSource::read_blocks(const EtiSourceOptions &options) {
     }
     const EtiBlockReader::ReadAtFn &read_at = options.read_at;
     const size_t frames = options.block_frames < 1 ? 1 : std::min(options.block_frames, kBatchFrames);
-    EtiBlockReader blocks(read_at, options.block_threads, frames, pool_.size() - 2);
+    // Without block threads each block is handed over as soon as it is read.
+    const size_t in_flight = options.block_threads == 0 ? 1 : pool_.size() - 2;
+    EtiBlockReader blocks(read_at, options.block_threads, frames, in_flight);
     uint64_t at = options.start;  // where the next frame is looked for
     bool resumed = false;
     uint32_t last_fsync = 0;

@@ -58,7 +58,8 @@ struct EtiSourceOptions {
     // first byte at offset start: with a reader thread it is read from there
     // (the read function is not used), and the frames of the raw form, once
     // in step, in blocks of block_frames (at most 128) on block_threads
-    // threads (0: on the reader thread as any input).
+    // threads (0: by the reader thread itself, each block read straight
+    // into its batch).
     // With a reader thread: the frames of a batch stay valid until the
     // batch after it is done with too (a decode that goes on reading while
     // the batch before is decoded).
