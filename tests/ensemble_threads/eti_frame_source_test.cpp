@@ -81,8 +81,9 @@ Bytes twenty_services(const Inputs &in, uint64_t frames) {
 // frames in blocks of 7 on block_threads threads besides, each batch read
 // while the one before is decoded (0: the reader thread reads the blocks).
 // services: those decoded (--service), all when empty; workers: the
-// threads the services were decoded on at the end.
-std::string decode(const Bytes &eti, size_t threads, size_t piece, uint64_t stop_after, bool json,
+// threads the services were decoded on at the end. batched: on one thread,
+// with the reader thread, a batch decoded service by service (2-3 cores).
+std::string decode(const Bytes &eti, size_t threads, bool batched, size_t piece, uint64_t stop_after, bool json,
                    const std::string &slides, int block_threads, const std::vector<std::string> &services,
                    size_t &workers) {
     EnsembleDecodeOptions options;
@@ -98,6 +99,7 @@ std::string decode(const Bytes &eti, size_t threads, size_t piece, uint64_t stop
         out += l + "\n";
     });
     session.set_threads(threads);
+    session.set_batched(batched);
     size_t at = 0;
     // Reads of at most piece bytes, as a pipe returns them.
     auto read = [&eti, &at, piece](uint8_t *buf, size_t n) -> long {
@@ -107,7 +109,7 @@ std::string decode(const Bytes &eti, size_t threads, size_t piece, uint64_t stop
         return long(n);
     };
     EtiSourceOptions source_options;
-    source_options.threaded = threads > 1;
+    source_options.threaded = threads > 1 || batched;
     source_options.batches = 2;
     if (block_threads >= 0) {
         source_options.read_at = [&eti, piece](uint8_t *buf, size_t n, uint64_t offset) -> long {
@@ -217,13 +219,13 @@ TEST_P(EtiFrameSourceThreads, SameOutputAsOneThread) {
     // in the same frame, cannot be written (as on a full disk).
     struct rlimit unlimited {};
     getrlimit(RLIMIT_FSIZE, &unlimited);
-    auto decode = [&](size_t threads, const std::string &folder, int block_threads = -1) {
+    auto decode = [&](size_t threads, const std::string &folder, int block_threads = -1, bool batched = false) {
         struct rlimit limited = unlimited;
         limited.rlim_cur = 3000;
         if (c.slide_fails) setrlimit(RLIMIT_FSIZE, &limited);
         size_t workers = 0;
-        const std::string out =
-            tool::decode(eti, threads, c.piece, c.stop_after, c.json, folder, block_threads, c.services, workers);
+        const std::string out = tool::decode(eti, threads, batched, c.piece, c.stop_after, c.json, folder,
+                                             block_threads, c.services, workers);
         if (c.slide_fails) setrlimit(RLIMIT_FSIZE, &unlimited);
         // No thread beyond one per service decoded.
         EXPECT_EQ(workers, c.services.empty() ? threads : std::min(threads, c.services.size()));
@@ -264,8 +266,13 @@ TEST_P(EtiFrameSourceThreads, SameOutputAsOneThread) {
         EXPECT_EQ(decode(threads, slides("-r"), 0), one) << threads << " threads, blocks read by the reader thread";
         if (c.slides) same_slides("-r");
     }
+    // One decode thread beside the reader thread, as on 2 and 3 cores.
+    EXPECT_EQ(decode(1, slides("-o"), -1, true), one) << "one thread, batched";
+    if (c.slides) same_slides("-o");
+    EXPECT_EQ(decode(1, slides("-p"), 0, true), one) << "one thread, batched, blocks read by the reader thread";
+    if (c.slides) same_slides("-p");
     if (c.slides)
-        for (const char *d : {"-1", "-n", "-b", "-r"}) std::filesystem::remove_all(dir + d);
+        for (const char *d : {"-1", "-n", "-b", "-r", "-o", "-p"}) std::filesystem::remove_all(dir + d);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EtiFrameSourceThreads, ::testing::ValuesIn(kCases),

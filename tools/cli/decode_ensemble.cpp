@@ -189,7 +189,10 @@ int run_ensemble_decode(const EnsembleCliOptions &options, const InputFile &inpu
     source_options.hold_previous_batch = pipelined;
     EtiFrameSource reader(probe.reader(fd, &stop_requested), source_options);
     session.set_threads(threads);
+    // A reader thread's frames stay valid until their batch is handed off:
+    // on one decode thread too, a batch is decoded service by service.
     // Without the reader thread (none to be had) a frame is valid only until the next.
+    session.set_batched(reader.threaded());
     const bool decoded_behind = pipelined && reader.threaded();
     session.set_pipelined(decoded_behind);
     // The reader's counts at each frame not yet delivered (the batch being

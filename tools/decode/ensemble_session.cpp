@@ -299,6 +299,12 @@ void EnsembleSession::set_threads(size_t threads) {
     fit_workers();
 }
 
+void EnsembleSession::set_batched(bool batched) {
+    flush();
+    batched_ = batched;
+    fit_workers();
+}
+
 size_t EnsembleSession::worker_threads() const { return workers_ ? workers_->threads() : 1; }
 
 void EnsembleSession::fit_workers() {
@@ -307,9 +313,12 @@ void EnsembleSession::fit_workers() {
     // services on 6 threads cost a fifth more CPU time than on 4), its
     // wake-ups the caller's time.
     const size_t threads = std::min(threads_, std::max<size_t>(feeding_.size(), 1));
-    if (threads == worker_threads()) return;
+    // Batched on one thread: a pool without helpers, which runs the
+    // services one after the other on the caller's thread.
+    const bool pool = threads > 1 || batched_;
+    if (pool == (workers_ != nullptr) && threads == worker_threads()) return;
     workers_.reset();
-    if (threads > 1) workers_ = std::make_unique<EnsembleWorkers>(threads);
+    if (pool) workers_ = std::make_unique<EnsembleWorkers>(threads);
 }
 
 void EnsembleSession::feed_kept(Run &run, const EtiFrame &frame, uint64_t index) {

@@ -81,12 +81,19 @@ public:
     EnsembleSession &operator=(const EnsembleSession &) = delete;
 
     // One checked ETI frame, index counting from 0. With more than one
-    // thread (set_threads), the frame is kept, its FIC read, and its
-    // services decoded by flush(): it must stay valid until then.
+    // thread (set_threads) or set_batched(true), the frame is kept, its FIC
+    // read, and its services decoded by flush(): it must stay valid until then.
     void on_frame(const EtiFrame &frame, uint64_t index);
     // The services' decoding spread over threads (the caller's one of
     // them; 1: none besides it, the default). Not with an observer.
     void set_threads(size_t threads);
+    // On one thread too, the frames are kept and decoded by flush(), service
+    // after service, each over all the frames kept, as on threads: a
+    // service's state stays in cache from one of its frames to the next
+    // (frame by frame, 20 services cost a tenth more CPU time). For a
+    // caller whose frames stay valid until it flushes (a batch at a time);
+    // with an observer, frame by frame still.
+    void set_batched(bool batched);
     // Decodes the frames kept, each service on one thread at a time, and
     // delivers their events in the order one thread delivers them (by
     // frame, then service, then as they came). Frames are kept until a
@@ -174,6 +181,7 @@ private:
     std::unique_ptr<EnsembleWorkers> workers_;
     std::vector<Kept> kept_;
     bool pipelined_ = false;
+    bool batched_ = false;              // as set_batched() asked
     bool decoding_ = false;             // start_decode() has handed frames to the workers
     std::vector<Kept> inflight_kept_;   // those frames
     std::vector<Run *> inflight_runs_;  // the decoders they are fed to
