@@ -83,8 +83,10 @@ Bytes twenty_services(const Inputs &in, uint64_t frames) {
 // services: those decoded (--service), all when empty; workers: the
 // threads the services were decoded on at the end. batched: on one thread,
 // with the reader thread, a batch decoded service by service (2-3 cores).
-std::string decode(const Bytes &eti, size_t threads, bool batched, size_t piece, uint64_t stop_after, bool json,
-                   const std::string &slides, int block_threads, const std::vector<std::string> &services,
+// reader_helps: the reader thread decodes services of the batch under way
+// while it has no batch to read into (2-3 cores).
+std::string decode(const Bytes &eti, size_t threads, bool batched, bool reader_helps, size_t piece, uint64_t stop_after,
+                   bool json, const std::string &slides, int block_threads, const std::vector<std::string> &services,
                    size_t &workers) {
     EnsembleDecodeOptions options;
     options.json = json;
@@ -124,7 +126,9 @@ std::string decode(const Bytes &eti, size_t threads, bool batched, size_t piece,
         source_options.hold_previous_batch = block_threads > 0;
         session.set_pipelined(block_threads > 0);
     }
+    if (reader_helps) source_options.idle_work = [&session] { return session.help(); };
     EtiFrameSource source(read, source_options);
+    if (reader_helps) session.accept_help([&source] { source.wake_idle_work(); });
     uint64_t index = 0;
     EtiStatus status = EtiStatus::End;
     while (index < stop_after && (status = source.next()) == EtiStatus::Frame) {
@@ -219,12 +223,13 @@ TEST_P(EtiFrameSourceThreads, SameOutputAsOneThread) {
     // in the same frame, cannot be written (as on a full disk).
     struct rlimit unlimited {};
     getrlimit(RLIMIT_FSIZE, &unlimited);
-    auto decode = [&](size_t threads, const std::string &folder, int block_threads = -1, bool batched = false) {
+    auto decode = [&](size_t threads, const std::string &folder, int block_threads = -1, bool batched = false,
+                      bool reader_helps = false) {
         struct rlimit limited = unlimited;
         limited.rlim_cur = 3000;
         if (c.slide_fails) setrlimit(RLIMIT_FSIZE, &limited);
         size_t workers = 0;
-        const std::string out = tool::decode(eti, threads, batched, c.piece, c.stop_after, c.json, folder,
+        const std::string out = tool::decode(eti, threads, batched, reader_helps, c.piece, c.stop_after, c.json, folder,
                                              block_threads, c.services, workers);
         if (c.slide_fails) setrlimit(RLIMIT_FSIZE, &unlimited);
         // No thread beyond one per service decoded.
@@ -271,8 +276,18 @@ TEST_P(EtiFrameSourceThreads, SameOutputAsOneThread) {
     if (c.slides) same_slides("-o");
     EXPECT_EQ(decode(1, slides("-p"), 0, true), one) << "one thread, batched, blocks read by the reader thread";
     if (c.slides) same_slides("-p");
+    // The reader thread decoding services while it waits, as on 2 and 3 cores.
+    EXPECT_EQ(decode(1, slides("-h"), -1, true, true), one) << "one thread, batched, the reader thread helps";
+    if (c.slides) same_slides("-h");
+    EXPECT_EQ(decode(1, slides("-q"), 0, true, true), one)
+        << "one thread, batched, blocks read by the reader thread, which helps";
+    if (c.slides) same_slides("-q");
+    EXPECT_EQ(decode(2, slides("-s"), 0, false, true), one)
+        << "2 threads, blocks read by the reader thread, which helps";
+    if (c.slides) same_slides("-s");
     if (c.slides)
-        for (const char *d : {"-1", "-n", "-b", "-r", "-o", "-p"}) std::filesystem::remove_all(dir + d);
+        for (const char *d : {"-1", "-n", "-b", "-r", "-o", "-p", "-h", "-q", "-s"})
+            std::filesystem::remove_all(dir + d);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EtiFrameSourceThreads, ::testing::ValuesIn(kCases),

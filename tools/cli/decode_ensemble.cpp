@@ -187,12 +187,20 @@ int run_ensemble_decode(const EnsembleCliOptions &options, const InputFile &inpu
     // reader thread side by side.
     const bool pipelined = source_options.threaded && regular_file && cores() >= kPipelineCores;
     source_options.hold_previous_batch = pipelined;
+    // Otherwise the reader thread, once it is a few batches ahead, waits
+    // while the batch handed off is decoded: it decodes some of its
+    // services meanwhile (on 2 cores the decode takes longer than the reads).
+    const bool reader_helps = source_options.threaded && !pipelined;
+    if (reader_helps) source_options.idle_work = [&session] { return session.help(); };
     EtiFrameSource reader(probe.reader(fd, &stop_requested), source_options);
     session.set_threads(threads);
     // A reader thread's frames stay valid until their batch is handed off:
     // on one decode thread too, a batch is decoded service by service.
     // Without the reader thread (none to be had) a frame is valid only until the next.
     session.set_batched(reader.threaded());
+    // The reader thread is ended (reader.stop()) before the session, which
+    // starts no decoding after that.
+    if (reader_helps && reader.threaded()) session.accept_help([&reader] { reader.wake_idle_work(); });
     const bool decoded_behind = pipelined && reader.threaded();
     session.set_pipelined(decoded_behind);
     // The reader's counts at each frame not yet delivered (the batch being

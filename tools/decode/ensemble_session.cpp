@@ -317,8 +317,24 @@ void EnsembleSession::fit_workers() {
     // services one after the other on the caller's thread.
     const bool pool = threads > 1 || batched_;
     if (pool == (workers_ != nullptr) && threads == worker_threads()) return;
+    const std::lock_guard<std::mutex> lock(help_mutex_);
     workers_.reset();
-    if (pool) workers_ = std::make_unique<EnsembleWorkers>(threads);
+    if (!pool) return;
+    workers_ = std::make_unique<EnsembleWorkers>(threads);
+    if (help_on_run_) workers_->accept_outside_help(help_on_run_);
+}
+
+void EnsembleSession::accept_help(std::function<void()> on_run) {
+    flush();
+    help_on_run_ = std::move(on_run);
+    const std::lock_guard<std::mutex> lock(help_mutex_);
+    if (workers_) workers_->accept_outside_help(help_on_run_);
+}
+
+bool EnsembleSession::help() {
+    // Never waits: while the caller replaces the pool (between batches) there is nothing to take.
+    const std::unique_lock<std::mutex> lock(help_mutex_, std::try_to_lock);
+    return lock.owns_lock() && workers_ && workers_->help_from_outside();
 }
 
 void EnsembleSession::feed_kept(Run &run, const EtiFrame &frame, uint64_t index) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +130,17 @@ public:
     // The threads the services are decoded on now, the caller's among them.
     size_t worker_threads() const;
 
+    // Where the frames are decoded batch by batch (set_threads, set_batched):
+    // one thread besides (the input's reader thread, while no batch is free
+    // for it to read into) may decode services of the batch under way,
+    // through help(); on_run is called on the caller's thread as each
+    // batch's decoding starts, to wake that thread. Events, counts and the
+    // end stay as on one thread. An empty on_run ends it.
+    void accept_help(std::function<void()> on_run);
+    // On that thread: decodes services of the batch under way until none is
+    // left; false when there was none to take.
+    bool help();
+
 private:
     struct Run;
     struct Kept {
@@ -177,8 +189,10 @@ private:
     std::map<uint16_t, uint64_t> waiting_;  // those services, by SId: the frame FIG 0/2 first named them
     SlideFactsCache slide_facts_;
     uint64_t frame_ = 0;
-    size_t threads_ = 1;  // as set_threads() asked
-    std::unique_ptr<EnsembleWorkers> workers_;
+    size_t threads_ = 1;                        // as set_threads() asked
+    std::unique_ptr<EnsembleWorkers> workers_;  // replaced by the caller only under help_mutex_
+    std::mutex help_mutex_;                     // held by help() on the thread besides
+    std::function<void()> help_on_run_;         // as accept_help() asked
     std::vector<Kept> kept_;
     bool pipelined_ = false;
     bool batched_ = false;              // as set_batched() asked

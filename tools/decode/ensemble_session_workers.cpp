@@ -22,6 +22,9 @@ constexpr int kSpins = 1000;
 // core from a thread that works.
 constexpr auto kHelperSpinFor = std::chrono::microseconds(300);
 
+// The share of the thread outside the pool.
+constexpr size_t kOutside = SIZE_MAX;
+
 }  // namespace
 
 EnsembleWorkers::EnsembleWorkers(size_t threads)
@@ -79,15 +82,24 @@ void EnsembleWorkers::caller_wait(Ready ready) {
     caller_sleeps_.store(false);
 }
 
-void EnsembleWorkers::take_tasks(const std::function<void(size_t)> &task, size_t n, size_t id) {
+bool EnsembleWorkers::take_tasks(const std::function<void(size_t)> &task, size_t n, size_t id) {
     const size_t threads = helpers_.size() + 1;
+    bool took = false;
     auto run_task = [&](size_t i) {
         if (!claim(i)) return;
+        took = true;
         task(i);
         if (done_tasks_.fetch_add(1) + 1 == n) wake_caller();
     };
+    if (id == kOutside) {
+        // From the last down: the caller goes up from the first, and each
+        // service mostly stays with the thread that had it the run before.
+        for (size_t i = n; i-- > 0;) run_task(i);
+        return took;
+    }
     for (size_t i = id; i < n; i += threads) run_task(i);
     for (size_t i = 0; i < n; ++i) run_task(i);
+    return took;
 }
 
 // A helper joins a run only while it is under way (set up, not finished):
@@ -117,8 +129,23 @@ void EnsembleWorkers::help(size_t id) {
     }
 }
 
+// As help() joins a run, without the wait for one.
+bool EnsembleWorkers::help_from_outside() {
+    const uint64_t g = generation_.load();
+    if (finished_.load() == g) return false;
+    active_.fetch_add(1);
+    const bool took = generation_.load() == g && finished_.load() != g && take_tasks(started_task_, tasks_, kOutside);
+    if (active_.fetch_sub(1) == 1) wake_caller();
+    return took;
+}
+
+void EnsembleWorkers::accept_outside_help(std::function<void()> on_run) {
+    if (started_) wait();
+    on_outside_run_ = std::move(on_run);
+}
+
 void EnsembleWorkers::run(size_t n, const std::function<void(size_t)> &task) {
-    if (helpers_.empty() || n < 2) {
+    if (!shared() || n < 2) {
         for (size_t i = 0; i < n; ++i) task(i);
         return;
     }
@@ -128,7 +155,7 @@ void EnsembleWorkers::run(size_t n, const std::function<void(size_t)> &task) {
 
 void EnsembleWorkers::start(size_t n, std::function<void(size_t)> task) {
     if (started_) wait();
-    if (helpers_.empty() || n < 2) {
+    if (!shared() || n < 2) {
         for (size_t i = 0; i < n; ++i) task(i);
         return;
     }
@@ -143,6 +170,7 @@ void EnsembleWorkers::start(size_t n, std::function<void(size_t)> task) {
     // As for the caller: the raised generation before the look at the sleepers.
     wake_helper();
     started_ = true;
+    if (on_outside_run_) on_outside_run_();
 }
 
 void EnsembleWorkers::wait() {

@@ -12,6 +12,9 @@
 // atomics alone: the lock and the wake-up system calls are paid only by a
 // thread that sleeps and by whoever wakes it, and the caller wakes one
 // sleeping helper, which wakes the next.
+// A thread outside the pool (the reader thread of the input, when it waits
+// for a batch to read into) may take tasks of a run under way too, from
+// the last down, while the caller takes them from the first up.
 #pragma once
 
 #include <atomic>
@@ -45,10 +48,23 @@ public:
     void wait();
     bool started() const { return started_; }
 
+    // From now on (between runs) a run is also offered to one thread
+    // outside the pool, through help_from_outside(): start() then hands the
+    // tasks over even without helpers, and calls on_run (on the caller's
+    // thread) once they can be taken, to wake that thread. An empty on_run
+    // ends the offer.
+    void accept_outside_help(std::function<void()> on_run);
+    // On the thread outside: takes tasks of the run under way, from the
+    // last down, until none is left; false when it found none to take.
+    bool help_from_outside();
+
 private:
     void help(size_t id);
-    // Takes tasks of the run set up with tasks n until none is left; id: the thread's share.
-    void take_tasks(const std::function<void(size_t)> &task, size_t n, size_t id);
+    // Takes tasks of the run set up with tasks n until none is left; id: the
+    // thread's share. True when it took one.
+    bool take_tasks(const std::function<void(size_t)> &task, size_t n, size_t id);
+    // Whether a run is handed over rather than run on the caller's thread.
+    bool shared() const { return !helpers_.empty() || static_cast<bool>(on_outside_run_); }
     // Spins until ready() (true) or for as long as the waiting thread may
     // spin (ready() then): budget's time, a few rounds where the threads
     // have just a core each, none where they share cores.
@@ -84,8 +100,9 @@ private:
     uint64_t started_generation_ = 0;
     bool started_ = false;
     std::atomic<bool> quit_{false};
-    bool spin_ = false;       // a core for each helper, the caller and a reader thread
-    bool long_spin_ = false;  // and one to spare
+    std::function<void()> on_outside_run_;  // the caller's; set between runs
+    bool spin_ = false;                     // a core for each helper, the caller and a reader thread
+    bool long_spin_ = false;                // and one to spare
     SpinBudget caller_spin_;
 };
 

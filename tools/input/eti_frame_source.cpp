@@ -39,7 +39,8 @@ EtiFrameSource::EtiFrameSource(EtiReader::ReadFn read, const EtiSourceOptions &o
     : threaded_(options.threaded),
       counts_(&none_),
       hold_previous_(options.threaded && options.hold_previous_batch),
-      spins_(options.spin_waits ? kSpins : 0) {
+      spins_(options.spin_waits ? kSpins : 0),
+      idle_work_(options.idle_work) {
     if (!threaded_) {
         reader_ = std::make_unique<EtiReader>(std::move(read), options.block_size);
         return;
@@ -120,12 +121,27 @@ void EtiFrameSource::stop() {
 }
 
 EtiFrameSource::Batch *EtiFrameSource::take_free(bool wait) {
+    // No batch free: the caller is decoding or about to. Its work first,
+    // then a look for a moment, then sleep until a batch is free or there
+    // is work again.
+    auto work = [this] {
+        while (free_count_.load() == 0 && idle_work_()) {
+        }
+    };
+    if (wait && idle_work_) work();
     if (wait)
         for (int i = 0; i < spins_ && free_count_.load() == 0; ++i) spin_pause();
     std::unique_lock<std::mutex> lock(mutex_);
-    if (wait && !stopping_ && free_.empty()) {
+    while (wait && !stopping_ && free_.empty()) {
+        if (idle_woken_) {
+            idle_woken_ = false;
+            lock.unlock();
+            work();
+            lock.lock();
+            continue;
+        }
         reader_sleeps_ = true;
-        changed_.wait(lock, [this] { return stopping_ || !free_.empty(); });
+        changed_.wait(lock, [this] { return stopping_ || !free_.empty() || idle_woken_; });
         reader_sleeps_ = false;
     }
     if (stopping_ || free_.empty()) return nullptr;
@@ -136,6 +152,13 @@ EtiFrameSource::Batch *EtiFrameSource::take_free(bool wait) {
     b->count = 0;
     b->last = false;
     return b;
+}
+
+void EtiFrameSource::wake_idle_work() {
+    if (!threaded_ || !idle_work_) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    idle_woken_ = true;
+    if (reader_sleeps_) changed_.notify_all();
 }
 
 void EtiFrameSource::give_back(Batch *b) {

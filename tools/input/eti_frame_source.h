@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -65,6 +66,11 @@ struct EtiSourceOptions {
     // the batch before is decoded).
     bool hold_previous_batch = false;
     EtiBlockReader::ReadAtFn read_at;
+    // With a reader thread: work it does while no batch is free for it to
+    // read into (e.g. decoding services of the batch the caller decodes),
+    // called on the reader thread until it returns false (none left); the
+    // reader thread then sleeps until a batch is free or wake_idle_work().
+    std::function<bool()> idle_work;
     uint64_t start = 0;
     unsigned block_threads = 0;
     size_t block_frames = 128;
@@ -92,6 +98,10 @@ public:
     // the batch after it).
     bool batch_done() const { return !threaded_ || current_ == nullptr || at_ >= current_->count; }
     bool threaded() const { return threaded_; }
+
+    // Any thread: there may be idle work (options.idle_work) for the reader
+    // thread; wakes it where it sleeps waiting for a batch.
+    void wake_idle_work();
 
     // No more frames are wanted: the reader thread ends (a blocked read is
     // interrupted by a signal) and is joined. next() then ends the input.
@@ -146,6 +156,8 @@ private:
     std::atomic<bool> done_flag_{false};
     bool caller_sleeps_ = false;  // guarded by mutex_
     bool reader_sleeps_ = false;  // guarded by mutex_
+    std::function<bool()> idle_work_;
+    bool idle_woken_ = false;  // guarded by mutex_: wake_idle_work() since the reader last looked
     bool hand_over_each_read_ = true;
     std::vector<int> signals_;
     sigset_t caller_mask_{};
