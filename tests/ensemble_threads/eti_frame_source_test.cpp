@@ -84,7 +84,8 @@ Bytes twenty_services(const Inputs &in, uint64_t frames) {
 // threads the services were decoded on at the end. batched: on one thread,
 // with the reader thread, a batch decoded service by service (2-3 cores).
 // reader_helps: the reader thread decodes services of the batch under way
-// while it has no batch to read into (2-3 cores).
+// while it has no batch to read into, and the caller reads blocks while it
+// has no batch to decode (2-3 cores).
 std::string decode(const Bytes &eti, size_t threads, bool batched, bool reader_helps, size_t piece, uint64_t stop_after,
                    bool json, const std::string &slides, int block_threads, const std::vector<std::string> &services,
                    size_t &workers) {
@@ -121,6 +122,7 @@ std::string decode(const Bytes &eti, size_t threads, bool batched, bool reader_h
             return long(n);
         };
         source_options.block_threads = unsigned(block_threads);
+        source_options.caller_reads_blocks = reader_helps;
         source_options.block_frames = 7;
         // Read ahead while decoding where there are block threads, as the tool does.
         source_options.hold_previous_batch = block_threads > 0;
@@ -276,14 +278,15 @@ TEST_P(EtiFrameSourceThreads, SameOutputAsOneThread) {
     if (c.slides) same_slides("-o");
     EXPECT_EQ(decode(1, slides("-p"), 0, true), one) << "one thread, batched, blocks read by the reader thread";
     if (c.slides) same_slides("-p");
-    // The reader thread decoding services while it waits, as on 2 and 3 cores.
+    // The reader thread decoding services while it waits, and the caller
+    // reading blocks while it waits, as on 2 and 3 cores.
     EXPECT_EQ(decode(1, slides("-h"), -1, true, true), one) << "one thread, batched, the reader thread helps";
     if (c.slides) same_slides("-h");
     EXPECT_EQ(decode(1, slides("-q"), 0, true, true), one)
-        << "one thread, batched, blocks read by the reader thread, which helps";
+        << "one thread, batched, blocks read by the reader thread and the caller, each helping the other";
     if (c.slides) same_slides("-q");
     EXPECT_EQ(decode(2, slides("-s"), 0, false, true), one)
-        << "2 threads, blocks read by the reader thread, which helps";
+        << "2 threads, blocks read by the reader thread and the caller, each helping the other";
     if (c.slides) same_slides("-s");
     if (c.slides)
         for (const char *d : {"-1", "-n", "-b", "-r", "-o", "-p", "-h", "-q", "-s"})

@@ -180,6 +180,9 @@ int run_ensemble_decode(const EnsembleCliOptions &options, const InputFile &inpu
         };
         source_options.start = static_cast<uint64_t>(input.start_offset());
         source_options.block_threads = block_threads(threads);
+        // Without block threads (2-3 cores) the calling thread, when it has
+        // no batch to decode (few services), reads some of the blocks.
+        source_options.caller_reads_blocks = source_options.block_threads == 0;
     }
     // A file's next batch is read while the services of the one before are
     // decoded (a pipe's events are written as each read comes: not held

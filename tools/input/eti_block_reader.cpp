@@ -21,10 +21,12 @@ bool is_fsync(const uint8_t *p) {
 
 }  // namespace
 
-EtiBlockReader::EtiBlockReader(ReadAtFn read_at, unsigned threads, size_t frames_per_block, size_t most_in_flight)
+EtiBlockReader::EtiBlockReader(ReadAtFn read_at, unsigned threads, size_t frames_per_block, size_t most_in_flight,
+                               bool outside_help)
     : read_at_(std::move(read_at)),
       frames_per_block_(frames_per_block < 1 ? 1 : frames_per_block),
       job_count_(most_in_flight < 1 ? 1 : most_in_flight),
+      outside_help_(outside_help && threads == 0),
       job_slots_(new Job[job_count_]),
       take_spin_(kSpinFor) {
     if (threads == 0) return;
@@ -79,7 +81,7 @@ void EtiBlockReader::submit(EtiFrameBatch *b, uint64_t offset) {
     Job &j = job(submitted_);
     j.batch = b;
     j.offset = offset;
-    if (workers_.empty()) {
+    if (workers_.empty() && !outside_help_) {
         check_block(read_at_, *b, offset, frames_per_block_);
         j.ready.store(true, std::memory_order_relaxed);
         ++submitted_;
@@ -94,6 +96,11 @@ void EtiBlockReader::submit(EtiFrameBatch *b, uint64_t offset) {
 EtiFrameBatch *EtiBlockReader::take() {
     Job &j = job(taken_);
     auto ready = [&j] { return j.ready.load(std::memory_order_acquire); };
+    // Without workers: the blocks in order, this one's first unless another
+    // thread has taken it up, then those after it while that one is read.
+    if (outside_help_)
+        while (!ready() && check_next()) {
+        }
     if (!take_spin_.spin(ready)) {
         std::unique_lock<std::mutex> lock(mutex_);
         caller_sleeps_ = true;
@@ -104,22 +111,27 @@ EtiFrameBatch *EtiBlockReader::take() {
     return j.batch;
 }
 
+bool EtiBlockReader::check_next() {
+    for (;;) {
+        uint64_t c = claimed_.load(std::memory_order_acquire);
+        if (c >= published_.load(std::memory_order_acquire)) return false;
+        if (!claimed_.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel)) continue;
+        Job &j = job(c);
+        check_block(read_at_, *j.batch, j.offset, frames_per_block_);
+        j.ready.store(true, std::memory_order_release);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (caller_sleeps_) done_.notify_all();
+        return true;
+    }
+}
+
 void EtiBlockReader::work() {
     auto has_work = [this] {
         return claimed_.load(std::memory_order_acquire) < published_.load(std::memory_order_acquire);
     };
     SpinBudget budget(kSpinFor);
     for (;;) {
-        uint64_t c = claimed_.load(std::memory_order_acquire);
-        if (c < published_.load(std::memory_order_acquire)) {
-            if (!claimed_.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel)) continue;
-            Job &j = job(c);
-            check_block(read_at_, *j.batch, j.offset, frames_per_block_);
-            j.ready.store(true, std::memory_order_release);
-            const std::lock_guard<std::mutex> lock(mutex_);
-            if (caller_sleeps_) done_.notify_all();
-            continue;
-        }
+        if (check_next()) continue;
         if (stopping_.load()) return;
         if (budget.spin([&] { return has_work() || stopping_.load(std::memory_order_relaxed); })) continue;
         std::unique_lock<std::mutex> lock(mutex_);

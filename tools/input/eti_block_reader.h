@@ -13,7 +13,9 @@
 //
 // Workers block every signal, and wait for the next block spinning for a
 // short while (blocks of a decode follow each other closely; SpinBudget),
-// then asleep.
+// then asleep. Without workers, the caller reads the blocks itself, and,
+// where it asks for that, a thread with nothing else to do (the decode's
+// calling thread, when it has no frames to decode) reads some meanwhile.
 #pragma once
 
 #include <atomic>
@@ -37,10 +39,13 @@ public:
     // on an error. Called on the workers, several at once.
     using ReadAtFn = std::function<long(uint8_t *buf, size_t n, uint64_t offset)>;
 
-    // threads workers (0: none, submit() reads each block itself); blocks
-    // of frames_per_block frames; at most most_in_flight blocks submitted
-    // and not yet taken back.
-    EtiBlockReader(ReadAtFn read_at, unsigned threads, size_t frames_per_block, size_t most_in_flight);
+    // threads workers (0: none, submit() reads each block itself, unless
+    // outside_help); blocks of frames_per_block frames; at most
+    // most_in_flight blocks submitted and not yet taken back. outside_help:
+    // without workers, blocks submitted are read by take() in order, and
+    // meanwhile by any other thread that calls help().
+    EtiBlockReader(ReadAtFn read_at, unsigned threads, size_t frames_per_block, size_t most_in_flight,
+                   bool outside_help = false);
     // Ends the workers once the blocks submitted are read.
     ~EtiBlockReader();
     EtiBlockReader(const EtiBlockReader &) = delete;
@@ -56,6 +61,9 @@ public:
     void submit(EtiFrameBatch *b, uint64_t offset);
     // The block submitted first of those not yet taken, once checked.
     EtiFrameBatch *take();
+    // Any thread: reads and checks the next block submitted that no thread
+    // has taken up; false when there is none.
+    bool help() { return check_next(); }
 
     // Reads the block at offset into b and checks its slots (what a worker
     // does with a block).
@@ -69,11 +77,14 @@ private:
     };
 
     void work();
+    // Claims the next block submitted and not yet claimed, reads and checks it.
+    bool check_next();
     Job &job(uint64_t i) { return job_slots_[i % job_count_]; }
 
     ReadAtFn read_at_;
     size_t frames_per_block_;
     size_t job_count_;
+    bool outside_help_ = false;
     std::unique_ptr<Job[]> job_slots_;  // job i in slot i % job_count_
     SpinBudget take_spin_;              // the caller's
     uint64_t submitted_ = 0;            // caller's

@@ -40,7 +40,8 @@ EtiFrameSource::EtiFrameSource(EtiReader::ReadFn read, const EtiSourceOptions &o
       counts_(&none_),
       hold_previous_(options.threaded && options.hold_previous_batch),
       spins_(options.spin_waits ? kSpins : 0),
-      idle_work_(options.idle_work) {
+      idle_work_(options.idle_work),
+      caller_reads_(options.caller_reads_blocks && options.block_threads == 0 && options.read_at) {
     if (!threaded_) {
         reader_ = std::make_unique<EtiReader>(std::move(read), options.block_size);
         return;
@@ -120,6 +121,22 @@ void EtiFrameSource::stop() {
     }
 }
 
+template <typename Done, typename Work>
+void EtiFrameSource::wait_working(std::unique_lock<std::mutex> &lock, bool &sleeps, bool &woken, Done done, Work work) {
+    while (!done()) {
+        if (woken) {
+            woken = false;
+            lock.unlock();
+            work();
+            lock.lock();
+            continue;
+        }
+        sleeps = true;
+        changed_.wait(lock, [&] { return done() || woken; });
+        sleeps = false;
+    }
+}
+
 EtiFrameSource::Batch *EtiFrameSource::take_free(bool wait) {
     // No batch free: the caller is decoding or about to. Its work first,
     // then a look for a moment, then sleep until a batch is free or there
@@ -132,18 +149,9 @@ EtiFrameSource::Batch *EtiFrameSource::take_free(bool wait) {
     if (wait)
         for (int i = 0; i < spins_ && free_count_.load() == 0; ++i) spin_pause();
     std::unique_lock<std::mutex> lock(mutex_);
-    while (wait && !stopping_ && free_.empty()) {
-        if (idle_woken_) {
-            idle_woken_ = false;
-            lock.unlock();
-            work();
-            lock.lock();
-            continue;
-        }
-        reader_sleeps_ = true;
-        changed_.wait(lock, [this] { return stopping_ || !free_.empty() || idle_woken_; });
-        reader_sleeps_ = false;
-    }
+    if (wait)
+        wait_working(
+            lock, reader_sleeps_, idle_woken_, [this] { return stopping_ || !free_.empty(); }, work);
     if (stopping_ || free_.empty()) return nullptr;
     Batch *b = free_.back();
     free_.pop_back();
@@ -249,6 +257,18 @@ bool EtiFrameSource::read_frame(EtiReader &reader, Batch *&b) {
     return true;
 }
 
+bool EtiFrameSource::read_for_reader() {
+    // Never waits: the reader thread holds the lock only to show or hide its blocks.
+    const std::unique_lock<std::mutex> lock(blocks_mutex_, std::try_to_lock);
+    return lock.owns_lock() && blocks_ != nullptr && blocks_->help();
+}
+
+void EtiFrameSource::offer_block() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    block_offered_ = true;
+    if (caller_sleeps_) changed_.notify_all();
+}
+
 void EtiFrameSource::reader_done() {
     const std::lock_guard<std::mutex> lock(mutex_);
     reader_done_ = true;
@@ -263,9 +283,22 @@ void EtiFrameSource::read_blocks(const EtiSourceOptions &options) {
     }
     const EtiBlockReader::ReadAtFn &read_at = options.read_at;
     const size_t frames = options.block_frames < 1 ? 1 : std::min(options.block_frames, kBatchFrames);
-    // Without block threads each block is handed over as soon as it is read.
-    const size_t in_flight = options.block_threads == 0 ? 1 : pool_.size() - 2;
-    EtiBlockReader blocks(read_at, options.block_threads, frames, in_flight);
+    // Without block threads each block is handed over as soon as it is read
+    // (two asked for at a time where the caller reads one of them).
+    const size_t in_flight = options.block_threads == 0 ? (caller_reads_ ? 2 : 1) : pool_.size() - 2;
+    EtiBlockReader blocks(read_at, options.block_threads, frames, in_flight, caller_reads_);
+    // Shown to the caller while it lives, and no longer once the caller is
+    // out of it (the blocks end after this).
+    struct Shown {
+        EtiFrameSource &source;
+        Shown(EtiFrameSource &s, EtiBlockReader *b) : source(s) { set(b); }
+        ~Shown() { set(nullptr); }
+        void set(EtiBlockReader *b) {
+            if (!source.caller_reads_) return;
+            const std::lock_guard<std::mutex> lock(source.blocks_mutex_);
+            source.blocks_ = b;
+        }
+    } shown(*this, &blocks);
     uint64_t at = options.start;  // where the next frame is looked for
     bool resumed = false;
     uint32_t last_fsync = 0;
@@ -304,6 +337,7 @@ void EtiFrameSource::read_blocks(const EtiSourceOptions &options) {
                 if (f == nullptr) break;
                 blocks.submit(f, next);
                 next += blocks.block_bytes();
+                if (caller_reads_) offer_block();
             }
             if (blocks.in_flight() == 0) {
                 stopped = true;
@@ -375,13 +409,18 @@ EtiStatus EtiFrameSource::next() {
                 if (reader_sleeps_) changed_.notify_all();
             }
         }
+        // No batch yet: a block the reader thread asked for read here
+        // meanwhile, then a look for a moment, then sleep until a batch
+        // comes or another block is asked for.
+        auto read_asked = [this] {
+            while (full_count_.load() == 0 && !done_flag_.load() && read_for_reader()) {
+            }
+        };
+        if (caller_reads_) read_asked();
         for (int i = 0; i < spins_ && full_count_.load() == 0 && !done_flag_.load(); ++i) spin_pause();
         std::unique_lock<std::mutex> lock(mutex_);
-        if (full_.empty() && !reader_done_) {
-            caller_sleeps_ = true;
-            changed_.wait(lock, [this] { return !full_.empty() || reader_done_; });
-            caller_sleeps_ = false;
-        }
+        wait_working(
+            lock, caller_sleeps_, block_offered_, [this] { return !full_.empty() || reader_done_; }, read_asked);
         if (full_.empty()) {
             // The reader ended without a last batch: it was stopped.
             lock.unlock();

@@ -14,6 +14,10 @@
 // bounded. The caller gets the same frames, the same counts (as they stood
 // when each frame was delivered) and the same end as from the EtiReader on
 // its own thread: the output of a decode does not depend on the thread.
+// Each side may do the other's work while it waits for it: the reader
+// thread, with no batch free, the caller's (idle_work: services to decode),
+// and the caller, with no batch handed over, blocks the reader thread has
+// asked for (caller_reads_blocks).
 //
 // Signals (e.g. SIGINT, SIGTERM) named in the options are blocked in the
 // caller's thread while the reader thread runs and reach that thread
@@ -71,6 +75,10 @@ struct EtiSourceOptions {
     // called on the reader thread until it returns false (none left); the
     // reader thread then sleeps until a batch is free or wake_idle_work().
     std::function<bool()> idle_work;
+    // With blocks read by the reader thread itself (block_threads 0): the
+    // caller, while it waits for a batch, reads and checks blocks the reader
+    // thread has asked for (2 at a time instead of 1).
+    bool caller_reads_blocks = false;
     uint64_t start = 0;
     unsigned block_threads = 0;
     size_t block_frames = 128;
@@ -114,9 +122,18 @@ private:
     // The reader thread of an input read at offsets.
     void read_blocks(const EtiSourceOptions &options);
     void reader_done();
+    // Caller side: reads a block the reader thread has asked for; false when none waits.
+    bool read_for_reader();
+    // Reader side: a block waits for the caller to read it, where it sleeps.
+    void offer_block();
     // Reader side: a free batch, waiting for one when wait; nullptr once
     // stopped, or when none is free and not wait.
     Batch *take_free(bool wait = true);
+    // With lock (on mutex_) held, until done(): work() without the lock
+    // each time woken is found set (cleared first), else asleep on changed_
+    // with sleeps set.
+    template <typename Done, typename Work>
+    void wait_working(std::unique_lock<std::mutex> &lock, bool &sleeps, bool &woken, Done done, Work work);
     void give_back(Batch *b);  // reader side: a batch not handed over
     void hand_over(Batch *b);  // reader side
     bool add(Batch &b, const EtiReader &reader);
@@ -157,7 +174,14 @@ private:
     bool caller_sleeps_ = false;  // guarded by mutex_
     bool reader_sleeps_ = false;  // guarded by mutex_
     std::function<bool()> idle_work_;
-    bool idle_woken_ = false;  // guarded by mutex_: wake_idle_work() since the reader last looked
+    // With caller_reads_blocks: the reader thread's blocks while it reads
+    // them (set and cleared by it), and whether one was offered since the
+    // caller last looked.
+    bool caller_reads_ = false;
+    EtiBlockReader *blocks_ = nullptr;  // guarded by blocks_mutex_
+    std::mutex blocks_mutex_;
+    bool block_offered_ = false;  // guarded by mutex_
+    bool idle_woken_ = false;     // guarded by mutex_: wake_idle_work() since the reader last looked
     bool hand_over_each_read_ = true;
     std::vector<int> signals_;
     sigset_t caller_mask_{};
