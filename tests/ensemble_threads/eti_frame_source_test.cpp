@@ -279,7 +279,8 @@ TEST_P(EtiFrameSourceThreads, SameOutputAsOneThread) {
     EXPECT_EQ(decode(1, slides("-p"), 0, true), one) << "one thread, batched, blocks read by the reader thread";
     if (c.slides) same_slides("-p");
     // The reader thread decoding services while it waits, and the caller
-    // reading blocks while it waits, as on 2 and 3 cores.
+    // reading blocks while it waits, as on 2 and 3 cores (and a pipe's
+    // reader thread on more).
     EXPECT_EQ(decode(1, slides("-h"), -1, true, true), one) << "one thread, batched, the reader thread helps";
     if (c.slides) same_slides("-h");
     EXPECT_EQ(decode(1, slides("-q"), 0, true, true), one)
@@ -288,8 +289,10 @@ TEST_P(EtiFrameSourceThreads, SameOutputAsOneThread) {
     EXPECT_EQ(decode(2, slides("-s"), 0, false, true), one)
         << "2 threads, blocks read by the reader thread and the caller, each helping the other";
     if (c.slides) same_slides("-s");
+    EXPECT_EQ(decode(4, slides("-t"), -1, false, true), one) << "4 threads, pipe reads, the reader thread helps";
+    if (c.slides) same_slides("-t");
     if (c.slides)
-        for (const char *d : {"-1", "-n", "-b", "-r", "-o", "-p", "-h", "-q", "-s"})
+        for (const char *d : {"-1", "-n", "-b", "-r", "-o", "-p", "-h", "-q", "-s", "-t"})
             std::filesystem::remove_all(dir + d);
 }
 
