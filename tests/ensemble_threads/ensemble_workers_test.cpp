@@ -70,23 +70,31 @@ TEST(EnsembleWorkersOutsideHelp, EveryTaskOnceWhileBothTake) {
         std::atomic<bool> done{false};
         std::atomic<unsigned> outside_took{0};
         std::thread outside([&] {
+            // Yields when there is nothing to take: threads run one at a
+            // time (valgrind) would otherwise spin here for all their time.
             while (!done.load())
-                if (pool.help_from_outside()) outside_took.fetch_add(1);
+                if (pool.help_from_outside())
+                    outside_took.fetch_add(1);
+                else
+                    std::this_thread::yield();
         });
         constexpr size_t kTasks = 20;
-        // At least this many runs, and more until the thread outside has
-        // had a core while one was under way (a busy machine).
-        constexpr unsigned kRuns = 300;
-        constexpr unsigned kMostRuns = 20000;
+        constexpr unsigned kRuns = 200;
         std::vector<std::atomic<unsigned>> count(kTasks);
         unsigned r = 0;
-        for (; r < kMostRuns && (r < kRuns || outside_took.load() == 0); ++r) {
+        for (; r < kRuns; ++r) {
+            const unsigned before = outside_took.load();
             pool.start(kTasks, [&](size_t i) {
                 // Some work, so that both sides find tasks to take.
                 volatile unsigned x = 0;
-                for (unsigned k = 0; k < 2000; ++k) x = x + k;
+                for (unsigned k = 0; k < 500; ++k) x = x + k;
                 count[i].fetch_add(1);
             });
+            // Every other run the caller lets the thread outside in first (a
+            // busy machine, or threads run one at a time, may not give it a
+            // core in time otherwise); in the others both take at once.
+            if (r % 2 == 0)
+                for (int k = 0; k < 1000 && outside_took.load() == before; ++k) std::this_thread::yield();
             pool.wait();
             for (size_t i = 0; i < kTasks; ++i) ASSERT_EQ(count[i].load(), r + 1) << "task " << i << ", run " << r;
         }

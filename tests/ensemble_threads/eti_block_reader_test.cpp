@@ -74,8 +74,13 @@ TEST(EtiBlockReaderOutsideHelp, EveryBlockOnceWhileBothRead) {
     std::atomic<bool> done{false};
     std::atomic<unsigned> helped{0};
     std::thread other([&] {
+        // Yields when there is nothing to read: threads run one at a time
+        // (valgrind) would otherwise spin here for all their time.
         while (!done.load())
-            if (blocks.help()) helped.fetch_add(1);
+            if (blocks.help())
+                helped.fetch_add(1);
+            else
+                std::this_thread::yield();
     });
     std::vector<std::unique_ptr<EtiFrameBatch>> batches;
     std::vector<EtiFrameBatch *> free;
@@ -83,17 +88,20 @@ TEST(EtiBlockReaderOutsideHelp, EveryBlockOnceWhileBothRead) {
         batches.push_back(std::make_unique<EtiFrameBatch>(kFrames));
         free.push_back(batches.back().get());
     }
-    // At least 200 rounds, and more until the helper has had a core while
-    // a block waited (a busy machine).
     uint64_t asked = 0;
-    unsigned round = 0;
-    for (; round < 20000 && (round < 200 || helped.load() == 0); ++round) {
+    for (unsigned round = 0; round < 200; ++round) {
         uint64_t expect = asked;
+        const unsigned before = helped.load();
         while (blocks.can_submit()) {
             blocks.submit(free.back(), (asked % 8) * kBlockBytes);
             free.pop_back();
             ++asked;
         }
+        // Every other round the helper is let in first (a busy machine, or
+        // threads run one at a time, may not give it a core in time
+        // otherwise); in the others both read at once.
+        if (round % 2 == 0)
+            for (int k = 0; k < 1000 && helped.load() == before; ++k) std::this_thread::yield();
         while (blocks.in_flight() > 0) {
             EtiFrameBatch *got = blocks.take();
             const uint64_t block = expect++ % 8;
