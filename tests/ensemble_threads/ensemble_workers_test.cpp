@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "ensemble_threads/helper_thread.h"
 #include "tools/decode/ensemble_session_workers.h"
 
 namespace korvane::tool {
@@ -67,23 +68,13 @@ TEST(EnsembleWorkersOutsideHelp, EveryTaskOnceWhileBothTake) {
         EnsembleWorkers pool(threads);
         std::atomic<unsigned> woken{0};
         pool.accept_outside_help([&woken] { woken.fetch_add(1); });
-        std::atomic<bool> done{false};
-        std::atomic<unsigned> outside_took{0};
-        std::thread outside([&] {
-            // Yields when there is nothing to take: threads run one at a
-            // time (valgrind) would otherwise spin here for all their time.
-            while (!done.load())
-                if (pool.help_from_outside())
-                    outside_took.fetch_add(1);
-                else
-                    std::this_thread::yield();
-        });
+        HelperThread outside([&pool] { return pool.help_from_outside(); });
         constexpr size_t kTasks = 20;
         constexpr unsigned kRuns = 200;
         std::vector<std::atomic<unsigned>> count(kTasks);
         unsigned r = 0;
         for (; r < kRuns; ++r) {
-            const unsigned before = outside_took.load();
+            const unsigned before = outside.took();
             pool.start(kTasks, [&](size_t i) {
                 // Some work, so that both sides find tasks to take.
                 volatile unsigned x = 0;
@@ -94,14 +85,13 @@ TEST(EnsembleWorkersOutsideHelp, EveryTaskOnceWhileBothTake) {
             // busy machine, or threads run one at a time, may not give it a
             // core in time otherwise); in the others both take at once.
             if (r % 2 == 0)
-                for (int k = 0; k < 1000 && outside_took.load() == before; ++k) std::this_thread::yield();
+                for (int k = 0; k < 1000 && outside.took() == before; ++k) std::this_thread::yield();
             pool.wait();
             for (size_t i = 0; i < kTasks; ++i) ASSERT_EQ(count[i].load(), r + 1) << "task " << i << ", run " << r;
         }
-        done.store(true);
-        outside.join();
+        outside.end();
         EXPECT_EQ(woken.load(), r);
-        EXPECT_GT(outside_took.load(), 0u) << threads << " threads: the thread outside took some";
+        EXPECT_GT(outside.took(), 0u) << threads << " threads: the thread outside took some";
     }
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ensemble_threads/helper_thread.h"
 #include "tools/input/eti_block_reader.h"
 #include "tools/input/eti_frame_batch.h"
 
@@ -71,17 +72,7 @@ TEST(EtiBlockReaderOutsideHelp, AnotherThreadReadsABlockAskedFor) {
 TEST(EtiBlockReaderOutsideHelp, EveryBlockOnceWhileBothRead) {
     File file;
     EtiBlockReader blocks(file.read_at(), 0, kFrames, 2, true);
-    std::atomic<bool> done{false};
-    std::atomic<unsigned> helped{0};
-    std::thread other([&] {
-        // Yields when there is nothing to read: threads run one at a time
-        // (valgrind) would otherwise spin here for all their time.
-        while (!done.load())
-            if (blocks.help())
-                helped.fetch_add(1);
-            else
-                std::this_thread::yield();
-    });
+    HelperThread other([&blocks] { return blocks.help(); });
     std::vector<std::unique_ptr<EtiFrameBatch>> batches;
     std::vector<EtiFrameBatch *> free;
     for (int i = 0; i < 2; ++i) {
@@ -91,7 +82,7 @@ TEST(EtiBlockReaderOutsideHelp, EveryBlockOnceWhileBothRead) {
     uint64_t asked = 0;
     for (unsigned round = 0; round < 200; ++round) {
         uint64_t expect = asked;
-        const unsigned before = helped.load();
+        const unsigned before = other.took();
         while (blocks.can_submit()) {
             blocks.submit(free.back(), (asked % 8) * kBlockBytes);
             free.pop_back();
@@ -101,7 +92,7 @@ TEST(EtiBlockReaderOutsideHelp, EveryBlockOnceWhileBothRead) {
         // threads run one at a time, may not give it a core in time
         // otherwise); in the others both read at once.
         if (round % 2 == 0)
-            for (int k = 0; k < 1000 && helped.load() == before; ++k) std::this_thread::yield();
+            for (int k = 0; k < 1000 && other.took() == before; ++k) std::this_thread::yield();
         while (blocks.in_flight() > 0) {
             EtiFrameBatch *got = blocks.take();
             const uint64_t block = expect++ % 8;
@@ -111,10 +102,9 @@ TEST(EtiBlockReaderOutsideHelp, EveryBlockOnceWhileBothRead) {
             free.push_back(got);
         }
     }
-    done.store(true);
-    other.join();
+    other.end();
     EXPECT_EQ(file.reads.size(), asked) << "each block read once";
-    EXPECT_GT(helped.load(), 0u);
+    EXPECT_GT(other.took(), 0u);
 }
 
 }  // namespace
