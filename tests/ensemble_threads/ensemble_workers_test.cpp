@@ -62,7 +62,8 @@ TEST(EnsembleWorkersOutsideHelp, TakesARunHandedOverAndNothingElse) {
 }
 
 // The caller and a thread outside taking runs at once, run after run, on
-// pools with and without helpers of their own.
+// pools with and without helpers of their own (there the pool's helper may
+// take what the thread outside would have: each task is still run once).
 TEST(EnsembleWorkersOutsideHelp, EveryTaskOnceWhileBothTake) {
     for (size_t threads : {1, 2}) {
         EnsembleWorkers pool(threads);
@@ -81,17 +82,19 @@ TEST(EnsembleWorkersOutsideHelp, EveryTaskOnceWhileBothTake) {
                 for (unsigned k = 0; k < 500; ++k) x = x + k;
                 count[i].fetch_add(1);
             });
-            // Every other run the caller lets the thread outside in first (a
-            // busy machine, or threads run one at a time, may not give it a
-            // core in time otherwise); in the others both take at once.
-            if (r % 2 == 0)
-                for (int k = 0; k < 1000 && outside.took() == before; ++k) std::this_thread::yield();
+            // Every other run, without the pool's own helper, the caller lets
+            // the thread outside in first (a busy machine, or threads run one
+            // at a time, may not give it a core in time otherwise); in the
+            // others all take at once.
+            if (threads == 1 && r % 2 == 0) outside.let_in(before);
             pool.wait();
             for (size_t i = 0; i < kTasks; ++i) ASSERT_EQ(count[i].load(), r + 1) << "task " << i << ", run " << r;
         }
         outside.end();
         EXPECT_EQ(woken.load(), r);
-        EXPECT_GT(outside.took(), 0u) << threads << " threads: the thread outside took some";
+        if (threads == 1) {
+            EXPECT_GT(outside.took(), 0u) << "the thread outside took some";
+        }
     }
 }
 

@@ -91,8 +91,7 @@ TEST(EtiBlockReaderOutsideHelp, EveryBlockOnceWhileBothRead) {
         // Every other round the helper is let in first (a busy machine, or
         // threads run one at a time, may not give it a core in time
         // otherwise); in the others both read at once.
-        if (round % 2 == 0)
-            for (int k = 0; k < 1000 && other.took() == before; ++k) std::this_thread::yield();
+        if (round % 2 == 0) other.let_in(before);
         while (blocks.in_flight() > 0) {
             EtiFrameBatch *got = blocks.take();
             const uint64_t block = expect++ % 8;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -25,6 +26,12 @@ public:
     HelperThread &operator=(const HelperThread &) = delete;
 
     unsigned took() const { return took_.load(); }
+    // Yields until it has taken work since took() was before, for at most
+    // most (a busy machine may leave it without a core for a while).
+    void let_in(unsigned before, std::chrono::milliseconds most = std::chrono::milliseconds(500)) const {
+        const auto until = std::chrono::steady_clock::now() + most;
+        while (took() == before && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    }
     void end() {
         done_.store(true);
         if (thread_.joinable()) thread_.join();
